@@ -1,0 +1,214 @@
+#include "host/headless_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zarvo {
+
+HeadlessHost::HeadlessHost(HeadlessOptions options)
+    : options_(options), wall_(CivilSeconds(1998, 5, 13, 10, 0, 0)),
+      folder_(RunningExecutableFolder()) {}
+
+void HeadlessHost::SetNow(int year, int month, int day, int hour, int minute, double second) {
+    wall_ = CivilSeconds(year, month, day, hour, minute, second);
+}
+
+void HeadlessHost::Advance(double seconds) {
+    wall_ += seconds;
+    monotonic_ += seconds;
+}
+
+void HeadlessHost::InputAfterPumps(Input input, long long pumps) {
+    script_.push_back({input, pumps_ + pumps, 0});
+}
+
+void HeadlessHost::InputAtTime(Input input, double monotonicSeconds) {
+    script_.push_back({input, -1, monotonicSeconds});
+}
+
+void HeadlessHost::QueueRandom(std::initializer_list<float> values) {
+    queued_.insert(queued_.end(), values.begin(), values.end());
+}
+
+std::vector<HostCall> HeadlessHost::CallsNamed(std::string_view name) const {
+    std::vector<HostCall> out;
+    for (const auto& call : calls_) {
+        if (call.Name == name) out.push_back(call);
+    }
+    return out;
+}
+
+void HeadlessHost::Record(std::string name, std::vector<double> args, std::string text) {
+    if (recording_) calls_.push_back({std::move(name), std::move(args), std::move(text)});
+}
+
+void HeadlessHost::MaximiseWindow() {
+    ScreenRaster().Resize(options_.Width, options_.Height);
+    Record("MaximiseWindow", {double(options_.Width), double(options_.Height)});
+}
+
+Brush HeadlessHost::CreateSolidBrush(Colour colour) {
+    const Brush brush = RasterHost::CreateSolidBrush(colour);
+    ++brushesCreated_;
+    mostBrushesAlive_ = std::max(mostBrushesAlive_, BrushesAlive());
+    Record("CreateSolidBrush", {double(colour), double(brush)});
+    return brush;
+}
+
+std::int32_t HeadlessHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
+    Record("FillRect", {double(surface), double(rect.Left), double(rect.Top), double(rect.Right),
+                        double(rect.Bottom), double(brush)});
+    return RasterHost::FillRect(surface, rect, brush);
+}
+
+std::int32_t HeadlessHost::DeleteObject(Brush brush) {
+    const std::int32_t result = RasterHost::DeleteObject(brush);
+    if (result != 0) ++brushesDeleted_;
+    Record("DeleteObject", {double(brush)});
+    return result;
+}
+
+std::int32_t HeadlessHost::BitBlt(Surface destination, int x, int y, int width, int height,
+                                  Surface source, int xSource, int ySource, std::int32_t rop) {
+    Record("BitBlt", {double(destination), double(x), double(y), double(width), double(height),
+                      double(source), double(xSource), double(ySource), double(rop)});
+    return RasterHost::BitBlt(destination, x, y, width, height, source, xSource, ySource, rop);
+}
+
+void HeadlessHost::SetKeptImage(Surface surface, bool on) {
+    Record("SetKeptImage", {double(surface), on ? 1.0 : 0.0});
+    RasterHost::SetKeptImage(surface, on);
+}
+
+void HeadlessHost::Refresh(Surface surface) {
+    Record("Refresh", {double(surface)});
+    RasterHost::Refresh(surface);
+}
+
+std::int32_t HeadlessHost::GetDeviceCaps(Surface, int index) {
+    return index == BITSPIXEL ? options_.BitsPerPixel : 0;
+}
+
+std::int32_t HeadlessHost::ShowCursor(int show) {
+    cursorShown_ = show != 0;
+    Record("ShowCursor", {double(show)});
+    return cursorShown_ ? 0 : -1;
+}
+
+std::int32_t HeadlessHost::SetCursorPos(int x, int y) {
+    Record("SetCursorPos", {double(x), double(y)});
+    return 1;
+}
+
+std::int32_t HeadlessHost::SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y,
+                                        int cx, int cy, unsigned flags) {
+    Record("SetWindowPos", {double(window), double(insertAfter), double(x), double(y), double(cx),
+                            double(cy), double(flags)});
+    return 1;
+}
+
+std::int32_t HeadlessHost::sndPlaySoundA(const char* path, unsigned flags) {
+    Record("sndPlaySoundA", {double(flags)}, path);
+    switch (sound_) {
+        case SoundBehaviour::Succeed: return 1;
+        case SoundBehaviour::ReturnFailure: return 0;
+        case SoundBehaviour::Throw: break;
+    }
+    throw std::runtime_error("no sound device");
+}
+
+void HeadlessHost::Deliver(Input input) {
+    FormEvents* events = Events();
+    if (events == nullptr) return;
+    switch (input) {
+        case Input::Click: events->Form_Click(); break;
+        case Input::Key: events->Form_KeyDown(32, 0); break;
+        case Input::Close: {
+            int cancel = 0;
+            events->Form_QueryUnload(cancel, FormControlMenu);
+            break;
+        }
+    }
+}
+
+void HeadlessHost::PumpEvents() {
+    ++pumps_;
+    Advance(options_.PumpStep);
+    if (onPump_) onPump_(*this);
+    for (std::size_t i = 0; i < script_.size();) {
+        const Scripted s = script_[i];
+        const bool due = s.AfterPumps >= 0 ? pumps_ >= s.AfterPumps : monotonic_ >= s.AtMonotonic;
+        if (!due) {
+            ++i;
+            continue;
+        }
+        script_.erase(script_.begin() + static_cast<std::ptrdiff_t>(i));
+        Deliver(s.What);
+    }
+}
+
+float HeadlessHost::Clock() {
+    return static_cast<float>(CivilTime(wall_).SecondsSinceMidnight());
+}
+
+float HeadlessHost::Random() {
+    ++randomDraws_;
+    if (!queued_.empty()) {
+        const float v = queued_.front();
+        queued_.pop_front();
+        return v;
+    }
+    return uniform_.Next();
+}
+
+void HeadlessHost::Seed(double seed) {
+    Record("Seed", {seed});
+    uniform_.Seed(seed);
+}
+
+bool HeadlessHost::FileExists(const std::string& path) {
+    Record("FileExists", {}, path);
+    if (fileExistsThrows_) throw std::runtime_error("existence test failed");
+    return IsRegularFile(path);
+}
+
+void HeadlessHost::Terminate() {
+    terminated_ = true;
+    Record("Terminate", {});
+    throw ShowTerminated{};
+}
+
+int HeadlessHost::CellWidth(float points, double twipsPerPixel) {
+    return std::max(1, static_cast<int>(std::lround(points * 20.0 / twipsPerPixel * 0.5)));
+}
+
+int HeadlessHost::CellHeight(float points, double twipsPerPixel) {
+    return std::max(1, static_cast<int>(std::lround(points * 20.0 / twipsPerPixel)));
+}
+
+Rect HeadlessHost::DrawText(Raster& target, float x, float y, std::string_view text,
+                            const TextStyle& style) {
+    Record("Text",
+           {double(x), double(y), double(style.Points), style.Bold ? 1.0 : 0.0,
+            style.Italic ? 1.0 : 0.0, double(style.Fore)},
+           std::string(text));
+    const int w = CellWidth(style.Points, options_.TwipsPerPixel);
+    const int h = CellHeight(style.Points, options_.TwipsPerPixel);
+    long long left = 0, top = 0;
+    if (!PixelCoordinate(x, left) || !PixelCoordinate(y, top)) return {};
+    Rect touched;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        const long long cx = left + static_cast<long long>(i) * w;
+        // One pixel of gap between cells, so neighbouring glyphs stay apart.
+        const long long right = cx + std::max(1, w - 1);
+        touched = Union(touched, target.Fill({int(std::clamp<long long>(cx, -1, 1 << 20)),
+                                              int(std::clamp<long long>(top, -1, 1 << 20)),
+                                              int(std::clamp<long long>(right, -1, 1 << 20)),
+                                              int(std::clamp<long long>(top + h, -1, 1 << 20))},
+                                             PixelOf(style.Fore)));
+    }
+    return touched;
+}
+
+}  // namespace zarvo

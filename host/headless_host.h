@@ -1,0 +1,147 @@
+// A host with no display: in-memory screen and picture, a virtual clock that
+// every pump moves on, scripted input and chance, and a record of the calls a
+// test wants to see. It never waits; tests and benchmarks drive it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/raster_host.h"
+#include "host/services.h"
+
+namespace zarvo {
+
+struct HostCall {
+    std::string Name;
+    std::vector<double> Args;
+    std::string Text;
+};
+
+struct HeadlessOptions {
+    int Width = 800;
+    int Height = 600;
+    double TwipsPerPixel = 15;  // 96 pixels per inch
+    int BitsPerPixel = 32;
+    double PumpStep = 0.001;    // virtual seconds each pump moves the clock on
+};
+
+class HeadlessHost final : public RasterHost {
+public:
+    enum class Input { Click, Key, Close };
+
+    explicit HeadlessHost(HeadlessOptions options = {});
+
+    // Time.
+    void SetNow(int year, int month, int day, int hour, int minute, double second);
+    void Advance(double seconds);  // wall and monotonic clocks both
+    void SetPumpStep(double seconds) { options_.PumpStep = seconds; }
+    long long Pumps() const { return pumps_; }
+
+    // Input, delivered inside the pump that reaches the given count or time.
+    void InputAfterPumps(Input input, long long pumps);
+    void InputAtTime(Input input, double monotonicSeconds);
+    // Runs inside each pump, after the clock has moved (for checks over a long run).
+    void OnPump(std::function<void(HeadlessHost&)> hook) { onPump_ = std::move(hook); }
+
+    // Chance: scripted values come first, in order.
+    void QueueRandom(std::initializer_list<float> values);
+    long long RandomDraws() const { return randomDraws_; }
+
+    // Process and sound behaviour.
+    void SetPreviousInstance(bool running) { previousInstance_ = running; }
+    void SetExecutableFolder(std::string folder) { folder_ = std::move(folder); }
+    void SetFileExistsThrows(bool on) { fileExistsThrows_ = on; }
+    enum class SoundBehaviour { Succeed, ReturnFailure, Throw };
+    void SetSoundBehaviour(SoundBehaviour b) { sound_ = b; }
+
+    // The record.
+    void SetRecording(bool on) { recording_ = on; }
+    const std::vector<HostCall>& Calls() const { return calls_; }
+    std::vector<HostCall> CallsNamed(std::string_view name) const;
+    void ClearCalls() { calls_.clear(); }
+    long long BrushesCreated() const { return brushesCreated_; }
+    long long BrushesDeleted() const { return brushesDeleted_; }
+    int MostBrushesAlive() const { return mostBrushesAlive_; }
+    bool CursorShown() const { return cursorShown_; }
+    bool Terminated() const { return terminated_; }
+
+    // Host.
+    double ScreenWidthTwips() override { return options_.Width * options_.TwipsPerPixel; }
+    double ScreenHeightTwips() override { return options_.Height * options_.TwipsPerPixel; }
+    double TwipsPerPixelX() override { return options_.TwipsPerPixel; }
+    double TwipsPerPixelY() override { return options_.TwipsPerPixel; }
+    void MaximiseWindow() override;
+    void ShowForm() override { Record("ShowForm", {}); }
+
+    Brush CreateSolidBrush(Colour colour) override;
+    std::int32_t FillRect(Surface surface, const LongRect& rect, Brush brush) override;
+    std::int32_t DeleteObject(Brush brush) override;
+    std::int32_t BitBlt(Surface destination, int x, int y, int width, int height, Surface source,
+                        int xSource, int ySource, std::int32_t rop) override;
+    void SetKeptImage(Surface surface, bool on) override;
+    void Refresh(Surface surface) override;
+    std::int32_t GetDeviceCaps(Surface surface, int index) override;
+
+    std::int32_t ShowCursor(int show) override;
+    std::int32_t SetCursorPos(int x, int y) override;
+    std::int32_t SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                              unsigned flags) override;
+    std::int32_t sndPlaySoundA(const char* path, unsigned flags) override;
+
+    void PumpEvents() override;
+    float Clock() override;
+    LocalTime Now() override { return CivilTime(wall_); }
+    double MonotonicSeconds() override { return monotonic_; }
+    float Random() override;
+    void Seed(double seed) override;
+
+    std::string ExecutableFolder() override { return folder_; }
+    bool FileExists(const std::string& path) override;
+    bool PreviousInstance() override { return previousInstance_; }
+    [[noreturn]] void Terminate() override;
+
+    // The fake face: every character is a cell of fixed size, its glyph a
+    // filled box, so text placement can be read back from pixels.
+    static int CellWidth(float points, double twipsPerPixel);
+    static int CellHeight(float points, double twipsPerPixel);
+
+protected:
+    Rect DrawText(Raster& target, float x, float y, std::string_view text,
+                  const TextStyle& style) override;
+
+private:
+    void Record(std::string name, std::vector<double> args, std::string text = {});
+    void Deliver(Input input);
+
+    struct Scripted {
+        Input What;
+        long long AfterPumps;    // -1 when timed
+        double AtMonotonic;
+    };
+
+    HeadlessOptions options_;
+    double wall_ = 0;
+    double monotonic_ = 0;
+    long long pumps_ = 0;
+    std::vector<Scripted> script_;
+    std::function<void(HeadlessHost&)> onPump_;
+    std::deque<float> queued_;
+    UniformSource uniform_;
+    long long randomDraws_ = 0;
+    bool previousInstance_ = false;
+    std::string folder_;
+    bool fileExistsThrows_ = false;
+    SoundBehaviour sound_ = SoundBehaviour::Succeed;
+    bool recording_ = true;
+    std::vector<HostCall> calls_;
+    long long brushesCreated_ = 0;
+    long long brushesDeleted_ = 0;
+    int mostBrushesAlive_ = 0;
+    bool cursorShown_ = true;
+    bool terminated_ = false;
+};
+
+}  // namespace zarvo

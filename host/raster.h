@@ -1,0 +1,78 @@
+// The show's pixels: 32-bit rasters in memory, one for the screen and one for
+// the hidden picture. Every operation clips at the edges and reports the
+// rectangle it touched, so a presenter can send only what changed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zarvo {
+
+// 0x00RRGGBB: the layout a 24- or 32-bit display takes without conversion.
+using Pixel = std::uint32_t;
+
+constexpr Pixel PixelOf(std::int32_t colour) {
+    const auto c = static_cast<std::uint32_t>(colour);
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr int RedOf(Pixel p) { return static_cast<int>((p >> 16) & 0xFFu); }
+constexpr int GreenOf(Pixel p) { return static_cast<int>((p >> 8) & 0xFFu); }
+constexpr int BlueOf(Pixel p) { return static_cast<int>(p & 0xFFu); }
+
+// Half-open: Left <= x < Right, Top <= y < Bottom.
+struct Rect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    long long Area() const { return Empty() ? 0 : 1LL * Width() * Height(); }
+    bool operator==(const Rect&) const = default;
+};
+
+Rect Union(const Rect& a, const Rect& b);
+Rect Intersect(const Rect& a, const Rect& b);
+
+class Raster {
+public:
+    Raster() = default;
+    Raster(int width, int height);
+
+    // New size, all black.
+    void Resize(int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Rect Bounds() const { return {0, 0, width_, height_}; }
+    Pixel At(int x, int y) const { return pixels_[Index(x, y)]; }
+    const Pixel* Row(int y) const { return pixels_.data() + Index(0, y); }
+    Pixel* Row(int y) { return pixels_.data() + Index(0, y); }
+
+    Rect Plot(long long x, long long y, Pixel colour);
+    // Every pixel of the 1-pixel line from one end to the other, both ends
+    // included; only what falls on the raster is drawn.
+    Rect DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour);
+    Rect Fill(const Rect& area, Pixel colour);
+    // Lays colour over the raster with the given 0-255 coverage per pixel:
+    // anti-aliased glyphs whose background stays what it was.
+    Rect Blend(int x, int y, const std::uint8_t* coverage, int width, int height, int pitch,
+               Pixel colour);
+
+private:
+    std::size_t Index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(x);
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Pixel> pixels_;
+};
+
+// Copies a width x height block from source at (xSource, ySource) to
+// destination at (x, y). Whatever lies outside either raster is left out; the
+// two may be the same raster. Returns the rectangle written in destination.
+Rect CopyBlock(Raster& destination, long long x, long long y, long long width, long long height,
+               const Raster& source, long long xSource, long long ySource);
+
+}  // namespace zarvo

@@ -1,0 +1,97 @@
+#include "host/raster_host.h"
+
+#include <cmath>
+
+namespace zarvo {
+
+bool PixelCoordinate(float v, long long& out) {
+    if (!std::isfinite(v)) return false;
+    // Far beyond any screen: any value this large draws nothing either way.
+    constexpr double kLimit = 1e15;
+    const double d = std::fmax(-kLimit, std::fmin(kLimit, static_cast<double>(v)));
+    out = std::llrint(d);
+    return true;
+}
+
+void RasterHost::PlacePicture(int x, int y, int width, int height) {
+    (void)x;
+    (void)y;
+    picture_.Resize(width, height);
+}
+
+void RasterHost::Close() {
+    // A close request raised while the close sequence runs is the same request.
+    if (closing_) return;
+    closing_ = true;
+    int cancel = 0;
+    if (events_ != nullptr) events_->Form_QueryUnload(cancel, FormCode);
+    closing_ = false;
+}
+
+Rect RasterHost::PlotOnScreen(float x, float y, Colour colour) {
+    long long px = 0, py = 0;
+    if (!PixelCoordinate(x, px) || !PixelCoordinate(y, py)) return {};
+    return screen_.Plot(px, py, PixelOf(colour));
+}
+
+void RasterHost::Point(float x, float y, Colour colour) {
+    const Rect touched = PlotOnScreen(x, y, colour);
+    penX_ = x;
+    penY_ = y;
+    WindowDrawn(WindowOp::Plot, touched);
+}
+
+void RasterHost::Line(float x, float y, Colour colour) {
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Rect touched;
+    if (PixelCoordinate(penX_, x0) && PixelCoordinate(penY_, y0) && PixelCoordinate(x, x1) &&
+        PixelCoordinate(y, y1)) {
+        touched = screen_.DrawLine(x0, y0, x1, y1, PixelOf(colour));
+    }
+    penX_ = x;
+    penY_ = y;
+    WindowDrawn(WindowOp::Line, touched);
+}
+
+void RasterHost::Text(float x, float y, std::string_view text) {
+    const Rect touched = DrawText(screen_, x, y, text, style_);
+    WindowDrawn(WindowOp::Text, touched);
+}
+
+void RasterHost::SetKeptImage(Surface surface, bool on) {
+    if (surface == Surface::Window) keptImage_ = on;
+}
+
+void RasterHost::Refresh(Surface surface) {
+    if (surface == Surface::Window) WindowRefreshed();
+}
+
+Brush RasterHost::CreateSolidBrush(Colour colour) {
+    const Brush brush = nextBrush_++;
+    if (nextBrush_ <= 0) nextBrush_ = 1;
+    brushes_[brush] = PixelOf(colour);
+    return brush;
+}
+
+std::int32_t RasterHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
+    const auto found = brushes_.find(brush);
+    if (found == brushes_.end()) return 0;
+    const Rect touched = Of(surface).Fill({rect.Left, rect.Top, rect.Right, rect.Bottom}, found->second);
+    if (surface == Surface::Window) WindowDrawn(WindowOp::Fill, touched);
+    return 1;
+}
+
+std::int32_t RasterHost::DeleteObject(Brush brush) {
+    return brushes_.erase(brush) == 1 ? 1 : 0;
+}
+
+std::int32_t RasterHost::BitBlt(Surface destination, int x, int y, int width, int height,
+                                Surface source, int xSource, int ySource, std::int32_t rop) {
+    if (rop != SRCCOPY) return 0;
+    const Rect touched =
+        CopyBlock(Of(destination), x, y, width, height, Of(source), xSource, ySource);
+    if (destination == Surface::Window) WindowDrawn(WindowOp::Copy, touched);
+    return 1;
+}
+
+}  // namespace zarvo
