@@ -1,0 +1,198 @@
+"""A private X server and the zarvo program on it, for the real-window tests.
+
+    with harness.Display(800, 600) as d:          # Xvfb of its own, killed at the end
+        show = d.start(binary)                    # DISPLAY set; stdout/stderr captured
+        d.wait_for(lambda: d.pixel(400, 300) != (0, 0, 0), 10)
+        d.key("space"); d.click()                 # xdotool
+        status = d.wait_exit(show, 5)             # exit status, or AssertionError
+        out, err = d.output(show)                 # what the program printed
+        d.pointer()                               # (x, y)
+
+A test script gets the program's path as sys.argv[1] (see binary()).
+Xvfb starts with the pointer at the centre: move it away before checking
+that the program put it back there.
+Screenshots come from ImageMagick's import as raw RGB bytes.
+"""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def binary():
+    """The program under test: the first argument of the test script."""
+    if len(sys.argv) < 2:
+        raise SystemExit("usage: %s <path-to-zarvo>" % sys.argv[0])
+    path = os.path.abspath(sys.argv.pop(1))  # the rest is left to unittest
+    return path
+
+
+def wait_until(condition, deadline, step=0.05):
+    """Polls condition() until it is true (returns its value) or deadline seconds pass (returns it once more)."""
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+class Display:
+    """An Xvfb server on a free display number, width x height x depth."""
+
+    def __init__(self, width=800, height=600, depth=24):
+        self.width, self.height, self.depth = width, height, depth
+        self.name = None
+        self._server = None
+        self._programs = []
+
+    # --- the server ---------------------------------------------------------
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self._server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 "%dx%dx%d" % (self.width, self.height, self.depth),
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = -1
+            number = b""
+            end = time.monotonic() + 30
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+        self.name = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        for program in self._programs:
+            if program.poll() is None:
+                program.kill()
+            program.wait()
+            for f in (program.stdout, program.stderr):
+                if f is not None:
+                    f.close()
+        if self._server is not None and self._server.poll() is None:
+            self._server.terminate()
+            try:
+                self._server.wait(10)
+            except subprocess.TimeoutExpired:
+                self._server.kill()
+                self._server.wait()
+        return False
+
+    def env(self, extra=None):
+        env = dict(os.environ, DISPLAY=self.name)
+        env.update(extra or {})
+        return env
+
+    def tool(self, *args, check=True):
+        """Runs an X client (xdotool, xwininfo, ...) on this display; its stdout as text."""
+        done = subprocess.run(args, env=self.env(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30)
+        if check and done.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
+        return done.stdout.decode(errors="replace")
+
+    # --- the program --------------------------------------------------------
+
+    def start(self, program, env=None, cwd=None):
+        """Starts program (a path or an argument list) on this display; stdout and stderr go to files."""
+        args = [program] if isinstance(program, str) else list(program)
+        process = subprocess.Popen(args, env=self.env(env), cwd=cwd, stdin=subprocess.DEVNULL,
+                                   stdout=tempfile.TemporaryFile(), stderr=tempfile.TemporaryFile())
+        self._programs.append(process)
+        return process
+
+    def wait_exit(self, process, deadline):
+        """The exit status once process ends; fails the test if it runs past deadline seconds."""
+        try:
+            return process.wait(deadline)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end within %.1f s" % deadline) from None
+
+    @staticmethod
+    def output(process):
+        """(stdout, stderr) of a process started here, as text, once it has ended."""
+        texts = []
+        for f in (process.stdout, process.stderr):
+            f.seek(0)
+            texts.append(f.read().decode(errors="replace"))
+        return tuple(texts)
+
+    @staticmethod
+    def signal(process, number=signal.SIGTERM):
+        process.send_signal(number)
+
+    # --- looking and touching -----------------------------------------------
+
+    def screenshot(self):
+        """(width, height, bytes): the whole screen as 8-bit RGB triples, row by row."""
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                              env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              timeout=30, check=True).stdout
+        if len(data) != self.width * self.height * 3:
+            raise RuntimeError("screenshot holds %d bytes" % len(data))
+        return self.width, self.height, data
+
+    def pixel(self, x, y, shot=None):
+        """(r, g, b) at (x, y), from shot or from a fresh screenshot."""
+        width, _, data = shot or self.screenshot()
+        i = (y * width + x) * 3
+        return tuple(data[i:i + 3])
+
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        fields = dict(part.split(":") for part in self.tool("xdotool", "getmouselocation").split())
+        return int(fields["x"]), int(fields["y"])
+
+    def move(self, x, y):
+        self.tool("xdotool", "mousemove", str(x), str(y))
+
+    def key(self, name="space"):
+        self.tool("xdotool", "key", name)
+
+    def click(self, button=1):
+        self.tool("xdotool", "click", str(button))
+
+    def windows(self):
+        """Ids of the mapped windows on the screen, top-level ones of any client (xwininfo -root -children)."""
+        ids = []
+        for line in self.tool("xwininfo", "-root", "-children").splitlines():
+            line = line.strip()
+            if line.startswith("0x"):
+                window = line.split()[0]
+                info = self.tool("xwininfo", "-id", window, check=False)
+                if "Map State: IsViewable" in info:
+                    ids.append(window)
+        return ids
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window, from xwininfo."""
+        info = self.tool("xwininfo", "-id", window)
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def wait_for(self, condition, deadline, step=0.05):
+        return wait_until(condition, deadline, step)
