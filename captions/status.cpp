@@ -8,8 +8,10 @@ namespace zarvo {
 
 namespace {
 
-std::string LastTwo(const std::string& s) {
-    return s.size() <= 2 ? s : s.substr(s.size() - 2);
+// The last two characters of prefix followed by n in decimal.
+std::string LastTwo(std::string prefix, long long n) {
+    prefix += std::to_string(n);
+    return prefix.substr(prefix.size() - 2);
 }
 
 }  // namespace
@@ -22,8 +24,7 @@ std::string StatusText(const LocalTime& now, double secondsWatched) {
         if (h >= 13) h -= 12;
     }
     const long long minutes = static_cast<long long>(std::nearbyint(secondsWatched)) / 60;
-    return "* ZARVO-2 * " + now.DateText() + marker + LastTwo(" " + std::to_string(h)) + ":" +
-           LastTwo("00" + std::to_string(now.Minute)) + " * Spend " + std::to_string(minutes) +
+    return "* ZARVO-2 * " + now.DateText() + marker + LastTwo(" ", h) + ":" + LastTwo("00", now.Minute) + " * Spend " + std::to_string(minutes) +
            " minutes *";
 }
 

@@ -39,7 +39,20 @@ std::vector<HostCall> HeadlessHost::CallsNamed(std::string_view name) const {
 }
 
 void HeadlessHost::Record(std::string name, std::vector<double> args, std::string text) {
-    if (recording_) calls_.push_back({std::move(name), std::move(args), std::move(text)});
+    if (!recording_ && !observer_) return;
+    HostCall call{std::move(name), std::move(args), std::move(text)};
+    if (observer_) observer_(call);
+    if (recording_) calls_.push_back(std::move(call));
+}
+
+void HeadlessHost::Point(float x, float y, Colour colour) {
+    Record("Point", {double(x), double(y), double(colour)});
+    RasterHost::Point(x, y, colour);
+}
+
+void HeadlessHost::Line(float x, float y, Colour colour) {
+    Record("Line", {double(x), double(y), double(colour)});
+    RasterHost::Line(x, y, colour);
 }
 
 void HeadlessHost::MaximiseWindow() {

@@ -59,6 +59,9 @@ public:
 
     // The record.
     void SetRecording(bool on) { recording_ = on; }
+    // Sees every call the record would hold, kept or not: long runs watch the
+    // show through it without the record growing.
+    void OnCall(std::function<void(const HostCall&)> observer) { observer_ = std::move(observer); }
     const std::vector<HostCall>& Calls() const { return calls_; }
     std::vector<HostCall> CallsNamed(std::string_view name) const;
     void ClearCalls() { calls_.clear(); }
@@ -75,6 +78,9 @@ public:
     double TwipsPerPixelY() override { return options_.TwipsPerPixel; }
     void MaximiseWindow() override;
     void ShowForm() override { Record("ShowForm", {}); }
+
+    void Point(float x, float y, Colour colour) override;
+    void Line(float x, float y, Colour colour) override;
 
     Brush CreateSolidBrush(Colour colour) override;
     std::int32_t FillRect(Surface surface, const LongRect& rect, Brush brush) override;
@@ -137,6 +143,7 @@ private:
     SoundBehaviour sound_ = SoundBehaviour::Succeed;
     bool recording_ = true;
     std::vector<HostCall> calls_;
+    std::function<void(const HostCall&)> observer_;
     long long brushesCreated_ = 0;
     long long brushesDeleted_ = 0;
     int mostBrushesAlive_ = 0;

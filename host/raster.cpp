@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zarvo {
 
@@ -93,6 +94,11 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
                  static_cast<int>(std::min<long long>(height_, std::max(y0, y1) + 1))};
     if (touched.Empty()) return {};
 
+    // Always walk from the same end, so a line is the same pixels either way round.
+    if (y1 < y0 || (y1 == y0 && x1 < x0)) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
     const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width_ &&
                         x1 < width_ && y0 < height_ && y1 < height_;
     const long long dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);

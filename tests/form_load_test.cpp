@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "tests/show_fixture.h"
+
+namespace zarvo::testing {
+namespace {
+
+struct LoadCase {
+    int width, height;
+    double twips;
+    int centreX, centreY;
+    float scale;
+};
+
+TEST(FormLoad, WorksOutTheScreenFields) {
+    const LoadCase cases[] = {
+        {800, 600, 15, 400, 300, 1.0f},
+        {1024, 768, 15, 512, 384, 1.28f},
+        {1023, 767, 15, 512, 384, 1.27875f},  // halves go to the even neighbour
+        {1021, 769, 15, 510, 384, 1.27625f},
+        {640, 480, 15, 320, 240, 0.8f},
+        {1280, 1024, 12, 640, 512, 1.6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.twips);
+        Show show({.Width = c.width, .Height = c.height, .TwipsPerPixel = c.twips});
+        show.form->Form_Load();
+        const Form1& f = *show.form;
+        EXPECT_EQ(f.ScreenW, c.width);
+        EXPECT_EQ(f.ScreenH, c.height);
+        EXPECT_EQ(f.TwipsPerPixel, c.twips);
+        EXPECT_EQ(f.CentreX, c.centreX);
+        EXPECT_EQ(f.CentreY, c.centreY);
+        EXPECT_FLOAT_EQ(f.ScaleFactor, c.scale);
+        EXPECT_EQ(show.host->Picture().Width(), c.width);
+        EXPECT_EQ(show.host->Picture().Height(), c.height);
+        EXPECT_FALSE(f.PaletteMode);
+        EXPECT_EQ(f.CycleCount, 0);
+    }
+}
+
+TEST(FormLoad, PaletteModeOnlyAtExactlyEightBits) {
+    for (int bits : {1, 4, 8, 15, 16, 24, 32}) {
+        Show show({.BitsPerPixel = bits});
+        show.form->Form_Load();
+        EXPECT_EQ(show.form->PaletteMode, bits == 8) << bits;
+    }
+}
+
+TEST(FormLoad, HidesThePointerRaisesTheWindowAndSeedsInOrder) {
+    Show show;
+    show.host->SetNow(2026, 12, 20, 14, 5, 30.25);
+    show.form->Form_Load();
+    const auto calls = show.host->Calls();
+    const long hide = Find(calls, "ShowCursor"), raise = Find(calls, "SetWindowPos"),
+               seed = Find(calls, "Seed");
+    ASSERT_GE(hide, 0);
+    EXPECT_LT(hide, raise);
+    EXPECT_LT(raise, seed);
+    EXPECT_EQ(calls[hide].Args[0], 0);
+    EXPECT_EQ(calls[raise].Args,
+              (std::vector<double>{double(Surface::Window), -1, 0, 0, 0, 0, 3}));
+    EXPECT_FLOAT_EQ(calls[seed].Args[0], 14 * 3600 + 5 * 60 + 30.25f);
+    EXPECT_EQ(show.form->StartSeconds, 14 * 3600 + 5 * 60 + 30);
+    EXPECT_EQ(show.form->StartDay, 20);
+    EXPECT_FALSE(show.host->CursorShown());
+}
+
+TEST(FormLoad, ASecondCopyEndsAtOnceShowingNothing) {
+    Show show;
+    show.host->SetPreviousInstance(true);
+    EXPECT_EQ(show.Run(), 0);
+    EXPECT_TRUE(show.host->Terminated());
+    EXPECT_EQ(Names(show.host->Calls()), (std::vector<std::string>{"Terminate"}));
+}
+
+TEST(Close, PutsThePointerBackShowsItAndEnds) {
+    for (int musicOn : {0, 1}) {
+        SCOPED_TRACE(musicOn);
+        Show show;
+        show.form->Form_Load();
+        show.form->MusicOn = static_cast<std::int16_t>(musicOn);
+        show.host->ClearCalls();
+        EXPECT_TRUE(show.Ended([&] { show.form->Form_KeyDown(65, 0); }));
+        EXPECT_TRUE(show.form->Quitting);
+        std::vector<std::string> expected{"SetCursorPos", "ShowCursor"};
+        if (musicOn) expected.push_back("sndPlaySoundA");
+        expected.push_back("Terminate");
+        const auto calls = show.host->Calls();
+        EXPECT_EQ(Names(calls), expected);
+        EXPECT_EQ(calls[0].Args, (std::vector<double>{400, 300}));
+        EXPECT_EQ(calls[1].Args[0], 1);
+        if (musicOn) {
+            EXPECT_EQ(calls[2].Text, "");
+            EXPECT_EQ(calls[2].Args[0], 0x00020002);
+        }
+    }
+}
+
+TEST(Close, AStopRequestThatFailsStillEndsTheShow) {
+    Show show;
+    show.form->Form_Load();
+    show.form->MusicOn = 1;
+    show.host->SetSoundBehaviour(HeadlessHost::SoundBehaviour::Throw);
+    EXPECT_TRUE(show.Ended([&] { show.form->Form_Click(); }));
+    EXPECT_TRUE(show.host->Terminated());
+    EXPECT_TRUE(show.host->CursorShown());
+}
+
+TEST(Pause, WaitsItsTimeAndEndsWithinOnePumpOfInput) {
+    Show show;
+    show.form->Form_Load();
+    const long long before = show.host->Pumps();
+    EXPECT_FALSE(show.form->Pause(1));
+    // 1 ms a pump: about a thousand pumps to a second.
+    EXPECT_NEAR(double(show.host->Pumps() - before), 1000, 10);
+    EXPECT_FALSE(show.form->Pause(0));
+
+    show.host->InputAfterPumps(HeadlessHost::Input::Click, 5);
+    const long long start = show.host->Pumps();
+    EXPECT_TRUE(show.Ended([&] { show.form->Pause(3); }));
+    EXPECT_EQ(show.host->Pumps() - start, 5);
+}
+
+TEST(Pause, ACloseRequestFromOutsideRunsTheCloseSequence) {
+    Show show;
+    show.form->Form_Load();
+    show.host->ClearCalls();
+    show.host->InputAfterPumps(HeadlessHost::Input::Close, 3);
+    EXPECT_TRUE(show.Ended([&] { show.form->Pause(3); }));
+    EXPECT_EQ(Names(show.host->Calls()),
+              (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
+}
+
+TEST(Pause, SpansMidnightAndStillLastsItsTime) {
+    struct Case {
+        double startSecond;  // within 23:59
+        float seconds;
+    };
+    for (const Case c : {Case{59.5, 1}, Case{58.0, 3}, Case{59.999, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "23:59:" << c.startSecond << " for " << c.seconds);
+        Show show;
+        show.host->SetNow(1998, 12, 31, 23, 59, c.startSecond);
+        const double start = show.host->MonotonicSeconds();
+        EXPECT_FALSE(show.form->Pause(c.seconds));
+        const double waited = show.host->MonotonicSeconds() - start;
+        EXPECT_GE(waited, c.seconds - 0.01);
+        EXPECT_LT(waited, c.seconds + 0.02);
+        EXPECT_EQ(show.host->Now().Year, 1999);
+    }
+}
+
+}  // namespace
+}  // namespace zarvo::testing

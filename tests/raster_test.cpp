@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "host/raster.h"
+
+namespace zarvo {
+namespace {
+
+using Points = std::set<std::pair<int, int>>;
+
+Points Lit(const Raster& r) {
+    Points lit;
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x)
+            if (r.At(x, y) != 0) lit.insert({x, y});
+    return lit;
+}
+
+TEST(Raster, PixelOfSwapsRedAndBlueIntoDisplayOrder) {
+    EXPECT_EQ(PixelOf(255 + 256 * 200 + 65536 * 7), 0x00FFC807u);
+    EXPECT_EQ(RedOf(0x00FFC807u), 255);
+    EXPECT_EQ(GreenOf(0x00FFC807u), 200);
+    EXPECT_EQ(BlueOf(0x00FFC807u), 7);
+}
+
+TEST(Raster, PlotClipsAtEveryEdge) {
+    Raster r(4, 3);
+    for (auto [x, y] : {std::pair<long long, long long>{-1, 0}, {4, 0}, {0, -1}, {0, 3}, {1LL << 40, 1}}) {
+        EXPECT_TRUE(r.Plot(x, y, 1).Empty()) << x << "," << y;
+    }
+    EXPECT_EQ(r.Plot(3, 2, 9), (Rect{3, 2, 4, 3}));
+    EXPECT_EQ(Lit(r), (Points{{3, 2}}));
+}
+
+struct LineCase {
+    long long x0, y0, x1, y1;
+    Points expected;
+};
+
+TEST(Raster, LinesAreExactAndIncludeBothEnds) {
+    const LineCase cases[] = {
+        {1, 1, 1, 1, {{1, 1}}},
+        {0, 0, 3, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {3, 3, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},  // the same either way round
+        {2, 4, 2, 0, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
+        Raster r(6, 6);
+        r.DrawLine(c.x0, c.y0, c.x1, c.y1, 5);
+        EXPECT_EQ(Lit(r), c.expected);
+    }
+}
+
+TEST(Raster, LinePartlyOffTheSurfaceDrawsOnlyWhatFallsOnIt) {
+    Raster whole(20, 20), clipped(6, 6);
+    // The same line on a large raster and a small one must agree where they overlap.
+    whole.DrawLine(-7 + 10, -3 + 10, 9 + 10, 5 + 10, 1);
+    clipped.DrawLine(-7, -3, 9, 5, 1);
+    Points expected;
+    for (auto [x, y] : Lit(whole))
+        if (x >= 10 && x < 16 && y >= 10 && y < 16) expected.insert({x - 10, y - 10});
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Lit(clipped), expected);
+}
+
+TEST(Raster, LinesWhollyOffOrFarAwayDrawNothingAndReturnQuickly) {
+    Raster r(8, 8);
+    EXPECT_TRUE(r.DrawLine(-5, -5, -1, -9, 1).Empty());
+    EXPECT_TRUE(r.DrawLine(100, 0, 100, 50, 1).Empty());
+    EXPECT_TRUE(r.DrawLine(-(1LL << 40), -3, 1LL << 40, -3, 1).Empty());
+    EXPECT_TRUE(Lit(r).empty());
+    // A line from far away through the raster still crosses it.
+    r.DrawLine(-(1LL << 40), 4, 1LL << 40, 4, 1);
+    for (int x = 0; x < 8; ++x) EXPECT_NE(r.At(x, 4), 0u) << x;
+}
+
+TEST(Raster, FillIsHalfOpenAndClipped) {
+    Raster r(5, 4);
+    EXPECT_EQ(r.Fill({-2, 1, 3, 9}, 7), (Rect{0, 1, 3, 4}));
+    EXPECT_EQ(r.At(2, 3), 7u);
+    EXPECT_EQ(r.At(3, 3), 0u);
+    EXPECT_EQ(r.At(0, 0), 0u);
+    EXPECT_TRUE(r.Fill({3, 0, 3, 4}, 7).Empty());
+    EXPECT_TRUE(r.Fill({0, 10, 5, 12}, 7).Empty());
+}
+
+TEST(Raster, CopyBlockClipsAgainstBothRasters) {
+    Raster src(4, 4), dst(3, 3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) src.Plot(x, y, 10 * y + x + 1);
+
+    struct Case {
+        long long x, y, w, h, xs, ys;
+        Rect written;
+    };
+    const Case cases[] = {
+        {0, 0, 3, 3, 0, 0, {0, 0, 3, 3}},
+        {-1, 0, 3, 1, 0, 0, {0, 0, 2, 1}},   // left of the destination
+        {0, 0, 3, 1, -2, 0, {2, 0, 3, 1}},   // left of the source
+        {2, 2, 5, 5, 0, 0, {2, 2, 3, 3}},    // past the far edges
+        {0, 3, 1, 1, 0, 0, {}},              // just below the destination
+        {0, 0, 1, 1, 4, 0, {}},              // just right of the source
+        {0, 0, 0, 3, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from "
+                                          << c.xs << "," << c.ys);
+        Raster d(3, 3);
+        EXPECT_EQ(CopyBlock(d, c.x, c.y, c.w, c.h, src, c.xs, c.ys), c.written);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const bool inside =
+                    x >= c.written.Left && x < c.written.Right && y >= c.written.Top &&
+                    y < c.written.Bottom;
+                const Pixel want = inside ? src.At(int(x - c.x + c.xs), int(y - c.y + c.ys)) : 0;
+                EXPECT_EQ(d.At(x, y), want) << x << "," << y;
+            }
+    }
+    (void)dst;
+}
+
+TEST(Raster, CopyWithinOneRasterReadsBeforeItWrites) {
+    Raster r(1, 5);
+    for (int y = 0; y < 5; ++y) r.Plot(0, y, y + 1);
+    CopyBlock(r, 0, 1, 1, 4, r, 0, 0);
+    for (int y = 1; y < 5; ++y) EXPECT_EQ(r.At(0, y), Pixel(y)) << y;
+    Raster s(5, 1);
+    for (int x = 0; x < 5; ++x) s.Plot(x, 0, x + 1);
+    CopyBlock(s, 0, 0, 4, 1, s, 1, 0);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(s.At(x, 0), Pixel(x + 2)) << x;
+}
+
+TEST(Raster, BlendLaysCoverageOverWhatIsThere) {
+    Raster r(3, 1);
+    r.Fill({0, 0, 3, 1}, 0x00000064);  // blue 100
+    const std::uint8_t coverage[] = {0, 255, 128};
+    r.Blend(0, 0, coverage, 3, 1, 3, 0x00FFC800);
+    EXPECT_EQ(r.At(0, 0), 0x00000064u);  // no coverage: background untouched
+    EXPECT_EQ(r.At(1, 0), 0x00FFC800u);
+    EXPECT_EQ(RedOf(r.At(2, 0)), (255 * 128 + 127) / 255);
+    EXPECT_EQ(BlueOf(r.At(2, 0)), (100 * 127 + 127) / 255);
+    // Partly off the raster: clipped, no crash.
+    EXPECT_EQ(r.Blend(2, -1, coverage, 3, 1, 3, 1), Rect{});
+    const std::uint8_t lastOnly[] = {0, 0, 255};
+    EXPECT_EQ(r.Blend(-2, 0, lastOnly, 3, 1, 3, 0x00FFFFFF), (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(r.At(0, 0), 0x00FFFFFFu);
+}
+
+}  // namespace
+}  // namespace zarvo
