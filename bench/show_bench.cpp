@@ -1,3 +1,120 @@
+// How fast the show's drawing runs on the headless host, with no pacing: the
+// raster work that sets the floor under what a real screen costs.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/form1.h"
+#include "host/headless_host.h"
+
+namespace zarvo {
+namespace {
+
+struct Stage {
+    explicit Stage(const benchmark::State& state)
+        : host(std::make_unique<HeadlessHost>(HeadlessOptions{
+              .Width = static_cast<int>(state.range(0)), .Height = static_cast<int>(state.range(1))})),
+          form(std::make_unique<Form1>(*host)) {
+        host->SetRecording(false);
+        host->SetExecutableFolder("/nonexistent-folder");
+        form->Form_Load();
+        form->PaintInitialBackdrop();
+    }
+    std::unique_ptr<HeadlessHost> host;
+    std::unique_ptr<Form1> form;
+};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+}
+
+void DrawFigurePoints(benchmark::State& state) {
+    Stage s(state);
+    const auto H = s.form->ScreenH;
+    const auto ring = static_cast<std::int16_t>(RoundHalfEven(H / 2.0));
+    const auto roll = static_cast<std::int16_t>(RoundHalfEven(H / 5.0));
+    const auto min = static_cast<std::int16_t>(RoundHalfEven(H / 10.0));
+    for (auto _ : state) s.form->DrawFigure(ring, roll, min);
+    state.SetItemsProcessed(state.iterations() * 4800);
+    state.counters["points/s"] =
+        benchmark::Counter(double(state.iterations()) * 4800, benchmark::Counter::kIsRate);
+}
+BENCHMARK(DrawFigurePoints)->Apply(Sizes);
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A wipe's time over the time of one plain copy of a whole screen image: how
+// close the strip copies come to the memory's own speed.
+void ReportAgainstCopy(benchmark::State& state, double strips, double seconds) {
+    const std::size_t pixels = std::size_t(state.range(0)) * std::size_t(state.range(1));
+    std::vector<std::uint32_t> from(pixels, 1), to(pixels, 0);
+    const auto copyStart = std::chrono::steady_clock::now();
+    constexpr int kCopies = 20;
+    for (int i = 0; i < kCopies; ++i) {
+        std::memcpy(to.data(), from.data(), pixels * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    const double copy = SecondsSince(copyStart) / kCopies;
+    state.counters["strips/s"] =
+        benchmark::Counter(double(state.iterations()) * strips, benchmark::Counter::kIsRate);
+    state.counters["screen_copy_ms"] = copy * 1e3;
+    state.counters["wipe/copy"] = seconds / double(state.iterations()) / copy;
+}
+
+void RevealBackdropColumns(benchmark::State& state) {
+    Stage s(state);
+    s.form->HorizontalBands = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        s.form->RevealBackdrop();
+        benchmark::DoNotOptimize(&s.host->Screen());  // the wipe has reached the screen
+    }
+    ReportAgainstCopy(state, 2.0 * (s.form->CentreX + 1), SecondsSince(start));
+}
+BENCHMARK(RevealBackdropColumns)->Apply(Sizes);
+
+void RevealBackdropRows(benchmark::State& state) {
+    Stage s(state);
+    s.form->HorizontalBands = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        s.form->RevealBackdrop();
+        benchmark::DoNotOptimize(&s.host->Screen());  // the wipe has reached the screen
+    }
+    ReportAgainstCopy(state, 2.0 * (s.form->CentreY + 1), SecondsSince(start));
+}
+BENCHMARK(RevealBackdropRows)->Apply(Sizes);
+
+void WipeColumns(benchmark::State& state) {
+    Stage s(state);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        s.form->WipeColumns();
+        benchmark::DoNotOptimize(&s.host->Screen());
+    }
+    ReportAgainstCopy(state, 2.0 * (s.form->CentreX + 1), SecondsSince(start));
+}
+BENCHMARK(WipeColumns)->Apply(Sizes);
+
+void PaintNextBackdrop(benchmark::State& state) {
+    Stage s(state);
+    // The reveal that follows is measured above; here the bands and the reveal together.
+    for (auto _ : state) {
+        s.form->PaintNextBackdrop();
+        benchmark::DoNotOptimize(&s.host->Screen());
+    }
+    state.counters["backdrops/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PaintNextBackdrop)->Apply(Sizes);
+
+}  // namespace
+}  // namespace zarvo
 
 BENCHMARK_MAIN();

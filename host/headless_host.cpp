@@ -39,19 +39,19 @@ std::vector<HostCall> HeadlessHost::CallsNamed(std::string_view name) const {
 }
 
 void HeadlessHost::Record(std::string name, std::vector<double> args, std::string text) {
-    if (!recording_ && !observer_) return;
+    if (!Watched()) return;
     HostCall call{std::move(name), std::move(args), std::move(text)};
     if (observer_) observer_(call);
     if (recording_) calls_.push_back(std::move(call));
 }
 
 void HeadlessHost::Point(float x, float y, Colour colour) {
-    Record("Point", {double(x), double(y), double(colour)});
+    if (Watched()) Record("Point", {double(x), double(y), double(colour)});
     RasterHost::Point(x, y, colour);
 }
 
 void HeadlessHost::Line(float x, float y, Colour colour) {
-    Record("Line", {double(x), double(y), double(colour)});
+    if (Watched()) Record("Line", {double(x), double(y), double(colour)});
     RasterHost::Line(x, y, colour);
 }
 
@@ -64,12 +64,12 @@ Brush HeadlessHost::CreateSolidBrush(Colour colour) {
     const Brush brush = RasterHost::CreateSolidBrush(colour);
     ++brushesCreated_;
     mostBrushesAlive_ = std::max(mostBrushesAlive_, BrushesAlive());
-    Record("CreateSolidBrush", {double(colour), double(brush)});
+    if (Watched()) Record("CreateSolidBrush", {double(colour), double(brush)});
     return brush;
 }
 
 std::int32_t HeadlessHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
-    Record("FillRect", {double(surface), double(rect.Left), double(rect.Top), double(rect.Right),
+    if (Watched()) Record("FillRect", {double(surface), double(rect.Left), double(rect.Top), double(rect.Right),
                         double(rect.Bottom), double(brush)});
     return RasterHost::FillRect(surface, rect, brush);
 }
@@ -77,13 +77,13 @@ std::int32_t HeadlessHost::FillRect(Surface surface, const LongRect& rect, Brush
 std::int32_t HeadlessHost::DeleteObject(Brush brush) {
     const std::int32_t result = RasterHost::DeleteObject(brush);
     if (result != 0) ++brushesDeleted_;
-    Record("DeleteObject", {double(brush)});
+    if (Watched()) Record("DeleteObject", {double(brush)});
     return result;
 }
 
 std::int32_t HeadlessHost::BitBlt(Surface destination, int x, int y, int width, int height,
                                   Surface source, int xSource, int ySource, std::int32_t rop) {
-    Record("BitBlt", {double(destination), double(x), double(y), double(width), double(height),
+    if (Watched()) Record("BitBlt", {double(destination), double(x), double(y), double(width), double(height),
                       double(source), double(xSource), double(ySource), double(rop)});
     return RasterHost::BitBlt(destination, x, y, width, height, source, xSource, ySource, rop);
 }

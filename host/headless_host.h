@@ -119,6 +119,8 @@ protected:
                   const TextStyle& style) override;
 
 private:
+    // Whether anyone keeps or watches calls: the record costs nothing otherwise.
+    bool Watched() const { return recording_ || observer_ != nullptr; }
     void Record(std::string name, std::vector<double> args, std::string text = {});
     void Deliver(Input input);
 

@@ -1,6 +1,8 @@
 #include "host/raster_host.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zarvo {
 
@@ -16,7 +18,37 @@ bool PixelCoordinate(float v, long long& out) {
 void RasterHost::PlacePicture(int x, int y, int width, int height) {
     (void)x;
     (void)y;
+    SettleColumns();
     picture_.Resize(width, height);
+}
+
+bool RasterHost::IsPictureColumn(Surface destination, int x, int y, int width, int height,
+                                 Surface source, int xSource, int ySource) const {
+    return destination == Surface::Window && source == Surface::Pic1 && width == 1 &&
+           x == xSource && y == 0 && ySource == 0 && height >= screen_.Height() &&
+           screen_.Width() == picture_.Width() && screen_.Height() == picture_.Height();
+}
+
+void RasterHost::SettleColumns() {
+    if (pendingLeft_ >= pendingRight_) return;
+    std::vector<std::pair<int, int>> runs;
+    for (int x = pendingLeft_; x < pendingRight_;) {
+        if (!pendingColumns_[x]) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < pendingRight_ && pendingColumns_[x]) pendingColumns_[x++] = 0;
+        runs.emplace_back(start, x);
+    }
+    pendingLeft_ = pendingRight_ = 0;
+    for (int y = 0; y < screen_.Height(); ++y) {
+        const Pixel* from = picture_.Row(y);
+        Pixel* to = screen_.Row(y);
+        for (const auto& [left, right] : runs) {
+            std::copy(from + left, from + right, to + left);
+        }
+    }
 }
 
 void RasterHost::Close() {
@@ -31,7 +63,7 @@ void RasterHost::Close() {
 Rect RasterHost::PlotOnScreen(float x, float y, Colour colour) {
     long long px = 0, py = 0;
     if (!PixelCoordinate(x, px) || !PixelCoordinate(y, py)) return {};
-    return screen_.Plot(px, py, PixelOf(colour));
+    return ScreenRaster().Plot(px, py, PixelOf(colour));
 }
 
 void RasterHost::Point(float x, float y, Colour colour) {
@@ -46,7 +78,7 @@ void RasterHost::Line(float x, float y, Colour colour) {
     Rect touched;
     if (PixelCoordinate(penX_, x0) && PixelCoordinate(penY_, y0) && PixelCoordinate(x, x1) &&
         PixelCoordinate(y, y1)) {
-        touched = screen_.DrawLine(x0, y0, x1, y1, PixelOf(colour));
+        touched = ScreenRaster().DrawLine(x0, y0, x1, y1, PixelOf(colour));
     }
     penX_ = x;
     penY_ = y;
@@ -54,7 +86,7 @@ void RasterHost::Line(float x, float y, Colour colour) {
 }
 
 void RasterHost::Text(float x, float y, std::string_view text) {
-    const Rect touched = DrawText(screen_, x, y, text, style_);
+    const Rect touched = DrawText(ScreenRaster(), x, y, text, style_);
     WindowDrawn(WindowOp::Text, touched);
 }
 
@@ -88,6 +120,25 @@ std::int32_t RasterHost::DeleteObject(Brush brush) {
 std::int32_t RasterHost::BitBlt(Surface destination, int x, int y, int width, int height,
                                 Surface source, int xSource, int ySource, std::int32_t rop) {
     if (rop != SRCCOPY) return 0;
+    if (IsPictureColumn(destination, x, y, width, height, source, xSource, ySource)) {
+        Rect touched;
+        if (x >= 0 && x < screen_.Width()) {
+            if (pendingColumns_.size() != static_cast<std::size_t>(screen_.Width())) {
+                pendingColumns_.assign(static_cast<std::size_t>(screen_.Width()), 0);
+            }
+            if (pendingLeft_ >= pendingRight_) {
+                pendingLeft_ = x;
+                pendingRight_ = x + 1;
+            } else {
+                pendingLeft_ = std::min(pendingLeft_, x);
+                pendingRight_ = std::max(pendingRight_, x + 1);
+            }
+            pendingColumns_[static_cast<std::size_t>(x)] = 1;
+            touched = {x, 0, x + 1, screen_.Height()};
+        }
+        WindowDrawn(WindowOp::Copy, touched);
+        return 1;
+    }
     const Rect touched =
         CopyBlock(Of(destination), x, y, width, height, Of(source), xSource, ySource);
     if (destination == Surface::Window) WindowDrawn(WindowOp::Copy, touched);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/host.h"
 #include "host/raster.h"
@@ -48,14 +49,24 @@ public:
     std::int32_t BitBlt(Surface destination, int x, int y, int width, int height, Surface source,
                         int xSource, int ySource, std::int32_t rop) override;
 
-    const Raster& Screen() const { return screen_; }
+    // The screen as it stands, gathered column copies included.
+    const Raster& Screen() {
+        SettleColumns();
+        return screen_;
+    }
     const Raster& Picture() const { return picture_; }
     const TextStyle& Style() const { return style_; }
     int BrushesAlive() const { return static_cast<int>(brushes_.size()); }
 
 protected:
-    Raster& ScreenRaster() { return screen_; }
-    Raster& Of(Surface surface) { return surface == Surface::Window ? screen_ : picture_; }
+    Raster& ScreenRaster() {
+        SettleColumns();
+        return screen_;
+    }
+    Raster& Of(Surface surface) {
+        SettleColumns();
+        return surface == Surface::Window ? screen_ : picture_;
+    }
     bool KeptImageOn() const { return keptImage_; }
     FormEvents* Events() const { return events_; }
 
@@ -69,6 +80,10 @@ protected:
 
 private:
     Rect PlotOnScreen(float x, float y, Colour colour);
+    // A whole column of the picture copied onto the same place on the window.
+    bool IsPictureColumn(Surface destination, int x, int y, int width, int height, Surface source,
+                         int xSource, int ySource) const;
+    void SettleColumns();
 
     FormEvents* events_ = nullptr;
     Raster screen_;
@@ -79,6 +94,12 @@ private:
     bool closing_ = false;
     Brush nextBrush_ = 1;
     std::unordered_map<Brush, Pixel> brushes_;
+    // Column wipes copy the picture onto the window one column at a time,
+    // which walks memory across the grain. The columns are marked instead and
+    // copied row by row, in runs, before anything looks at or changes either
+    // surface: the same pixels at close to the speed of a plain copy.
+    std::vector<std::uint8_t> pendingColumns_;
+    int pendingLeft_ = 0, pendingRight_ = 0;  // marked columns lie in [left, right)
 };
 
 // Window coordinates arrive as singles; pixels are their nearest integers,

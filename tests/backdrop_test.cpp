@@ -238,3 +238,36 @@ TEST(Wipes, RevealSweepsByHorizontalBandsAloneAndCopiesThePicture) {
 
 }  // namespace
 }  // namespace zarvo::testing
+
+namespace zarvo::testing {
+namespace {
+
+TEST(Wipes, ColumnCopiesLandInTheirPlaceAmongOtherDrawing) {
+    // Each step's effect must show exactly as if every copy ran at once.
+    HeadlessHost host({.Width = 6, .Height = 4});
+    host.MaximiseWindow();
+    host.PlacePicture(0, 0, 6, 4);
+    const auto fill = [&](Surface surface, Colour colour) {
+        const Brush b = host.CreateSolidBrush(colour);
+        host.FillRect(surface, LongRect{0, 0, 6, 4}, b);
+        host.DeleteObject(b);
+    };
+    const auto column = [&](int x) { host.BitBlt(Surface::Window, x, 0, 1, 4, Surface::Pic1, x, 0, SRCCOPY); };
+    fill(Surface::Pic1, RGB(1, 0, 0));
+    column(1);
+    column(2);
+    fill(Surface::Pic1, RGB(2, 0, 0));  // later changes to the picture must not reach copied columns
+    column(3);
+    host.Point(2, 1, RGB(3, 0, 0));     // drawing after a copy stays on top of it
+    column(7);                          // outside both: nothing
+    const Raster& screen = host.Screen();
+    const Pixel expected[6] = {0, PixelOf(RGB(1, 0, 0)), PixelOf(RGB(1, 0, 0)), PixelOf(RGB(2, 0, 0)), 0, 0};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const Pixel want = (x == 2 && y == 1) ? PixelOf(RGB(3, 0, 0)) : expected[x];
+            EXPECT_EQ(screen.At(x, y), want) << x << "," << y;
+        }
+}
+
+}  // namespace
+}  // namespace zarvo::testing
