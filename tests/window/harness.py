@@ -86,9 +86,8 @@ class Display:
             if program.poll() is None:
                 program.kill()
             program.wait()
-            for f in (program.stdout, program.stderr):
-                if f is not None:
-                    f.close()
+            for f in program.captured:
+                f.close()
         if self._server is not None and self._server.poll() is None:
             self._server.terminate()
             try:
@@ -116,8 +115,10 @@ class Display:
     def start(self, program, env=None, cwd=None):
         """Starts program (a path or an argument list) on this display; stdout and stderr go to files."""
         args = [program] if isinstance(program, str) else list(program)
+        out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         process = subprocess.Popen(args, env=self.env(env), cwd=cwd, stdin=subprocess.DEVNULL,
-                                   stdout=tempfile.TemporaryFile(), stderr=tempfile.TemporaryFile())
+                                   stdout=out, stderr=err)
+        process.captured = (out, err)
         self._programs.append(process)
         return process
 
@@ -132,7 +133,7 @@ class Display:
     def output(process):
         """(stdout, stderr) of a process started here, as text, once it has ended."""
         texts = []
-        for f in (process.stdout, process.stderr):
+        for f in process.captured:
             f.seek(0)
             texts.append(f.read().decode(errors="replace"))
         return tuple(texts)

@@ -1,0 +1,55 @@
+// The parts of the screen drawn since they were last sent to the display.
+// A figure's lines each touch a small box and follow one another round the
+// centre: merging every box that touches the last would grow one box over the
+// whole figure, so two boxes are merged only when their union wastes little.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "host/raster.h"
+
+namespace zarvo {
+
+class DamageList {
+public:
+    // Pixels a merge may add beyond what the two boxes hold: sending a box
+    // costs about as much as sending this many pixels more.
+    static constexpr long long kMergeSlack = 1024;
+    // Beyond this many boxes they are sent as their one union.
+    static constexpr std::size_t kMostBoxes = 64;
+
+    void Add(Rect box) {
+        if (box.Empty()) return;
+        for (std::size_t i = 0; i < boxes_.size();) {
+            if (WorthMerging(boxes_[i], box)) {
+                box = Union(box, boxes_[i]);
+                boxes_[i] = boxes_.back();
+                boxes_.pop_back();
+                i = 0;  // the larger box may now reach others
+            } else {
+                ++i;
+            }
+        }
+        boxes_.push_back(box);
+        if (boxes_.size() > kMostBoxes) {
+            Rect all;
+            for (const Rect& b : boxes_) all = Union(all, b);
+            boxes_.assign(1, all);
+        }
+    }
+
+    bool Empty() const { return boxes_.empty(); }
+    const std::vector<Rect>& Boxes() const { return boxes_; }
+    void Clear() { boxes_.clear(); }
+
+    static bool WorthMerging(const Rect& a, const Rect& b) {
+        const long long covered = a.Area() + b.Area() - Intersect(a, b).Area();
+        return Union(a, b).Area() - covered <= kMergeSlack;
+    }
+
+private:
+    std::vector<Rect> boxes_;
+};
+
+}  // namespace zarvo
