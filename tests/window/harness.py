@@ -10,12 +10,15 @@
 
 A test script gets the program's path as sys.argv[1] (see binary()).
 Xvfb starts with the pointer at the centre: move it away before checking
-that the program put it back there.
+that the program put it back there. Programs started on one Display share a
+private XDG_RUNTIME_DIR, so tests running side by side do not see each
+other's copy of the program as already running.
 Screenshots come from ImageMagick's import as raw RGB bytes.
 """
 
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -42,6 +45,13 @@ def wait_until(condition, deadline, step=0.05):
     return condition()
 
 
+def _default_signals():
+    # A test runner started in the background may ignore SIGINT, and an
+    # ignored signal stays ignored across exec: the program must get it.
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, signal.SIG_DFL)
+
+
 class Display:
     """An Xvfb server on a free display number, width x height x depth."""
 
@@ -50,10 +60,12 @@ class Display:
         self.name = None
         self._server = None
         self._programs = []
+        self.runtime_dir = None
 
     # --- the server ---------------------------------------------------------
 
     def __enter__(self):
+        self.runtime_dir = tempfile.mkdtemp(prefix="zarvo-test-")
         read_end, write_end = os.pipe()
         try:
             self._server = subprocess.Popen(
@@ -95,10 +107,12 @@ class Display:
             except subprocess.TimeoutExpired:
                 self._server.kill()
                 self._server.wait()
+        if self.runtime_dir is not None:
+            shutil.rmtree(self.runtime_dir, ignore_errors=True)
         return False
 
     def env(self, extra=None):
-        env = dict(os.environ, DISPLAY=self.name)
+        env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime_dir)
         env.update(extra or {})
         return env
 
@@ -117,7 +131,7 @@ class Display:
         args = [program] if isinstance(program, str) else list(program)
         out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         process = subprocess.Popen(args, env=self.env(env), cwd=cwd, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err)
+                                   stdout=out, stderr=err, preexec_fn=_default_signals)
         process.captured = (out, err)
         self._programs.append(process)
         return process
