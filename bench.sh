@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, prints the benchmark figures of the headless
+# host, then measures the real program under an Xvfb of its own.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+"$top/scripts/setup.sh" --tests
+"$top/build/bench/zarvo_bench"
+"$top/scripts/measure-show" "$top/build/zarvo"
