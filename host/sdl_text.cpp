@@ -1,12 +1,247 @@
 #include "host/sdl_text.h"
 
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/face_choice.h"
+
 namespace zarvo {
 
-struct SdlText::Impl {};
+namespace {
 
-SdlText::SdlText(std::string_view, double) {}
-SdlText::~SdlText() = default;
-bool SdlText::Available() const { return false; }
-Rect SdlText::Draw(Raster&, float, float, std::string_view, const TextStyle&) { return {}; }
+// Fontconfig's own defaults are process-wide; they are let go when the last
+// text renderer goes.
+int fontconfigUsers = 0;
+
+FontFile FaceOf(FcPattern* pattern) {
+    FontFile face;
+    FcChar8* s = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &s) == FcResultMatch && s) {
+        face.Path = reinterpret_cast<const char*>(s);
+    }
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &s) == FcResultMatch; ++i) {
+        if (s) face.Families.emplace_back(reinterpret_cast<const char*>(s));
+    }
+    int n = 0;
+    double d = 0;
+    FcBool b = FcTrue;
+    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &n) == FcResultMatch) face.Index = n;
+    if (FcPatternGetDouble(pattern, FC_WEIGHT, 0, &d) == FcResultMatch) face.Weight = d;
+    if (FcPatternGetInteger(pattern, FC_SLANT, 0, &n) == FcResultMatch) face.Slant = n;
+    if (FcPatternGetDouble(pattern, FC_WIDTH, 0, &d) == FcResultMatch) {
+        face.Width = static_cast<int>(std::lround(d));
+    }
+    if (FcPatternGetBool(pattern, FC_SCALABLE, 0, &b) == FcResultMatch) face.Scalable = b;
+    return face;
+}
+
+class FontconfigCatalogue final : public FontCatalogue {
+public:
+    explicit FontconfigCatalogue(FcConfig* config) : config_(config) {}
+
+    std::optional<FontFile> Nearest(std::string_view family) override {
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) return std::nullopt;
+        const std::string name(family);
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        FcConfigSubstitute(config_, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config_, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match) return std::nullopt;
+        FontFile face = FaceOf(match);
+        FcPatternDestroy(match);
+        if (face.Path.empty()) return std::nullopt;
+        return face;
+    }
+
+    std::vector<FontFile> Family(std::string_view family) override {
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) return {};
+        const std::string name(family);
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+        std::vector<FontFile> faces = List(pattern);
+        FcPatternDestroy(pattern);
+        return faces;
+    }
+
+    std::vector<FontFile> All() override {
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) return {};
+        std::vector<FontFile> faces = List(pattern);
+        FcPatternDestroy(pattern);
+        return faces;
+    }
+
+private:
+    // A listing reports each face as it is, without the synthetic emboldening
+    // or slanting that matching may promise.
+    std::vector<FontFile> List(FcPattern* pattern) {
+        std::vector<FontFile> faces;
+        FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT,
+                                                FC_WIDTH, FC_SCALABLE, nullptr);
+        if (!objects) return faces;
+        if (FcFontSet* set = FcFontList(config_, pattern, objects)) {
+            for (int i = 0; i < set->nfont; ++i) {
+                FontFile face = FaceOf(set->fonts[i]);
+                if (!face.Path.empty()) faces.push_back(std::move(face));
+            }
+            FcFontSetDestroy(set);
+        }
+        FcObjectSetDestroy(objects);
+        return faces;
+    }
+
+    FcConfig* config_;
+};
+
+constexpr std::size_t SlotIndex(FaceSlot slot) { return static_cast<std::size_t>(slot); }
+
+// Sizes reach FreeType in eighths of a pixel: a font size of n at 9 dots per
+// inch is n / 8 pixels, so fractional point sizes keep their fraction.
+constexpr unsigned kEighthsDpi = 9;
+constexpr double kEighthsPerPixel = 8;
+// Beyond any caption on any screen; larger requests draw nothing rather than
+// ask for a rendering the size of a building.
+constexpr double kLargestPixels = 4096;
+constexpr long long kLargestSurface = 64LL << 20;
+
+}  // namespace
+
+struct SdlText::Impl {
+    struct Face {
+        TTF_Font* Font = nullptr;
+        int Size = -1;   // eighths of a pixel last set
+        int Style = -1;  // TTF_STYLE_* last set
+    };
+
+    double Dpi = 96;
+    bool TtfUp = false;
+    bool FontconfigUp = false;
+    FaceSet Faces;
+    std::array<Face, 4> Opened;
+    std::vector<std::uint8_t> Coverage;
+
+    TTF_Font* Open(const FontFile& face) const {
+        return TTF_OpenFontIndexDPI(face.Path.c_str(), 12 * 8, face.Index, kEighthsDpi,
+                                    kEighthsDpi);
+    }
+
+    void Load(std::string_view preferredFace) {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (!config) return;
+        FontconfigCatalogue catalogue(config);
+        TTF_Font*& regular = Opened[SlotIndex(FaceSlot::Regular)].Font;
+        const auto chosen = ChooseFace(catalogue, preferredFace, [&](const FontFile& face) {
+            regular = Open(face);
+            return regular != nullptr;
+        });
+        if (chosen) {
+            Faces = StyleFaces(catalogue, *chosen);
+            const auto openSlot = [&](std::optional<FontFile>& face, FaceSlot slot) {
+                if (face && !(Opened[SlotIndex(slot)].Font = Open(*face))) face.reset();
+            };
+            openSlot(Faces.Bold, FaceSlot::Bold);
+            openSlot(Faces.Italic, FaceSlot::Italic);
+            openSlot(Faces.BoldItalic, FaceSlot::BoldItalic);
+        }
+        FcConfigDestroy(config);
+    }
+};
+
+SdlText::SdlText(std::string_view preferredFace, double dotsPerInch)
+    : impl_(std::make_unique<Impl>()) {
+    if (std::isfinite(dotsPerInch) && dotsPerInch > 0) impl_->Dpi = dotsPerInch;
+    if (TTF_Init() != 0) return;
+    impl_->TtfUp = true;
+    impl_->FontconfigUp = true;
+    ++fontconfigUsers;
+    impl_->Load(preferredFace);
+}
+
+SdlText::~SdlText() {
+    for (Impl::Face& face : impl_->Opened) {
+        if (face.Font) TTF_CloseFont(face.Font);
+    }
+    if (impl_->TtfUp) TTF_Quit();
+    if (impl_->FontconfigUp && --fontconfigUsers == 0) FcFini();
+}
+
+bool SdlText::Available() const {
+    return impl_->Opened[SlotIndex(FaceSlot::Regular)].Font != nullptr;
+}
+
+const std::string& SdlText::FaceFile() const {
+    static const std::string none;
+    return Available() ? impl_->Faces.Regular.Path : none;
+}
+
+Rect SdlText::Draw(Raster& target, float x, float y, std::string_view text,
+                   const TextStyle& style) {
+    if (!Available() || text.empty()) return {};
+    long long left = 0, top = 0;
+    if (!PixelCoordinate(x, left) || !PixelCoordinate(y, top)) return {};
+    // The text runs right and down from its top-left corner.
+    if (left >= target.Width() || top >= target.Height()) return {};
+
+    const double pixels = static_cast<double>(style.Points) * impl_->Dpi / 72;
+    if (!(pixels > 0) || pixels > kLargestPixels) return {};
+    const int size = static_cast<int>(std::lround(pixels * kEighthsPerPixel));
+    if (size < 1) return {};
+
+    const StyleChoice choice = ChooseStyle(impl_->Faces, style.Bold, style.Italic);
+    Impl::Face& face = impl_->Opened[SlotIndex(choice.Slot)];
+    if (!face.Font) return {};
+    if (face.Size != size) {
+        if (TTF_SetFontSizeDPI(face.Font, size, kEighthsDpi, kEighthsDpi) != 0) {
+            face.Size = -1;
+            return {};
+        }
+        face.Size = size;
+    }
+    const int ttfStyle = (choice.SyntheticBold ? TTF_STYLE_BOLD : 0) |
+                         (choice.SyntheticItalic ? TTF_STYLE_ITALIC : 0);
+    if (face.Style != ttfStyle) {
+        TTF_SetFontStyle(face.Font, ttfStyle);
+        face.Style = ttfStyle;
+    }
+
+    const std::string utf8(text);
+    int width = 0, height = 0;
+    if (TTF_SizeUTF8(face.Font, utf8.c_str(), &width, &height) != 0) return {};
+    if (width <= 0 || height <= 0 || 1LL * width * height > kLargestSurface) return {};
+    if (left + width <= 0 || top + height <= 0) return {};
+
+    // White glyphs: the alpha channel alone carries the coverage.
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(face.Font, utf8.c_str(), {255, 255, 255, 255});
+    if (!surface) return {};
+    Rect touched;
+    const SDL_PixelFormat* format = surface->format;
+    if (format && format->BytesPerPixel == 4 && format->Amask != 0 &&
+        SDL_LockSurface(surface) == 0) {
+        const int w = surface->w, h = surface->h;
+        impl_->Coverage.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int row = 0; row < h; ++row) {
+            const auto* from = reinterpret_cast<const Uint32*>(
+                static_cast<const std::uint8_t*>(surface->pixels) +
+                static_cast<std::ptrdiff_t>(row) * surface->pitch);
+            std::uint8_t* to = impl_->Coverage.data() + static_cast<std::ptrdiff_t>(row) * w;
+            for (int col = 0; col < w; ++col) {
+                to[col] = static_cast<std::uint8_t>((from[col] & format->Amask) >> format->Ashift);
+            }
+        }
+        SDL_UnlockSurface(surface);
+        touched = target.Blend(static_cast<int>(left), static_cast<int>(top),
+                               impl_->Coverage.data(), w, h, w, PixelOf(style.Fore));
+    }
+    SDL_FreeSurface(surface);
+    return touched;
+}
 
 }  // namespace zarvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "host/raster.h"
@@ -19,6 +20,8 @@ public:
     SdlText& operator=(const SdlText&) = delete;
 
     bool Available() const;
+    // The font file in use; empty without one.
+    const std::string& FaceFile() const;
     // Glyphs only, top-left of the text at (x, y); returns what it touched.
     Rect Draw(Raster& target, float x, float y, std::string_view text, const TextStyle& style);
 

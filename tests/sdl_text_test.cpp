@@ -1,0 +1,352 @@
+// The caption face's fallback order over a made-up catalogue, and the
+// renderer itself: without any font, and with whatever font this machine has.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/face_choice.h"
+#include "host/sdl_text.h"
+
+namespace zarvo {
+namespace {
+
+// "ＭＳ 明朝"
+constexpr const char* kPreferred = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D";
+
+FontFile Face(std::string path, std::vector<std::string> families, double weight = kRegularWeight,
+              int slant = kRomanSlant, int width = kNormalWidth, bool scalable = true) {
+    FontFile f;
+    f.Path = std::move(path);
+    f.Families = std::move(families);
+    f.Weight = weight;
+    f.Slant = slant;
+    f.Width = width;
+    f.Scalable = scalable;
+    return f;
+}
+
+// Answers like fontconfig: a named family if installed, else the face that
+// stands for the generic name, else the first installed face at all.
+class FakeCatalogue : public FontCatalogue {
+public:
+    std::vector<FontFile> Installed;
+    std::map<std::string, std::string> Generic;  // generic family -> path
+
+    std::optional<FontFile> Nearest(std::string_view family) override {
+        for (const FontFile& f : Installed) {
+            if (HasFamily(f, family) && !f.Bold() && !f.Italic()) return f;
+        }
+        if (auto g = Generic.find(std::string(family)); g != Generic.end()) {
+            for (const FontFile& f : Installed) {
+                if (f.Path == g->second) return f;
+            }
+        }
+        if (Installed.empty()) return std::nullopt;
+        return Installed.front();
+    }
+    std::vector<FontFile> Family(std::string_view family) override {
+        std::vector<FontFile> out;
+        for (const FontFile& f : Installed) {
+            if (HasFamily(f, family)) out.push_back(f);
+        }
+        return out;
+    }
+    std::vector<FontFile> All() override { return Installed; }
+};
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<FontFile> installed;
+    std::map<std::string, std::string> generic;
+    std::set<std::string> broken;  // files that fail to open
+    std::string expected;          // chosen path, empty for none
+};
+
+TEST(FaceChoice, FallsBackInOrderToTheFirstFaceThatOpens) {
+    const FontFile ms = Face("ms.ttf", {"MS Mincho", kPreferred});
+    const FontFile ipa = Face("ipam.ttf", {"IPAMincho", "IPA\xE6\x98\x8E\xE6\x9C\x9D"});
+    const FontFile takao = Face("takao.ttf", {"TakaoMincho"});
+    const FontFile sans = Face("sans.ttf", {"Some Sans"});
+    const FontFile serif = Face("serif.ttf", {"Some Serif"});
+    const FontFile bitmap = Face("fixed.pcf", {"Fixed"}, kRegularWeight, kRomanSlant,
+                                 kNormalWidth, false);
+    const FontFile heavy = Face("heavy.ttf", {"Heavy"}, kBoldWeight);
+    const FontFile slanted = Face("slanted.ttf", {"Slanted"}, kRegularWeight, 100);
+    const std::map<std::string, std::string> serifAlias{{"serif", "serif.ttf"}};
+    const std::map<std::string, std::string> heavyAlias{{"serif", "heavy.ttf"}};
+
+    const std::vector<ChoiceCase> cases{
+        {"the preferred face when installed", {sans, ipa, ms}, serifAlias, {}, "ms.ttf"},
+        {"a Mincho, not what the preferred name was matched to", {sans, serif, ipa}, serifAlias,
+         {}, "ipam.ttf"},
+        {"another Mincho when IPAMincho is missing", {sans, takao, serif}, serifAlias, {},
+         "takao.ttf"},
+        {"IPAMincho before the other Minchos", {takao, ipa}, {}, {}, "ipam.ttf"},
+        {"the serif without any Japanese face", {sans, serif}, serifAlias, {}, "serif.ttf"},
+        {"the next step when a face will not open", {sans, ms, ipa, serif}, serifAlias,
+         {"ms.ttf", "ipam.ttf"}, "serif.ttf"},
+        {"any face, scalable upright regular first", {bitmap, heavy, slanted, sans},
+         heavyAlias, {"heavy.ttf"}, "sans.ttf"},
+        {"any face, upright before slanted", {bitmap, heavy, slanted, sans}, heavyAlias,
+         {"heavy.ttf", "sans.ttf"}, "slanted.ttf"},
+        {"any face that opens at all", {bitmap, heavy, slanted, sans}, heavyAlias,
+         {"heavy.ttf", "sans.ttf", "slanted.ttf"}, "fixed.pcf"},
+        {"nothing when no font is installed", {}, {}, {}, ""},
+        {"nothing when no font opens", {ms, ipa, serif}, serifAlias,
+         {"ms.ttf", "ipam.ttf", "serif.ttf"}, ""},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCatalogue catalogue;
+        catalogue.Installed = c.installed;
+        catalogue.Generic = c.generic;
+        std::vector<std::string> tried;
+        const auto chosen = ChooseFace(catalogue, kPreferred, [&](const FontFile& f) {
+            tried.push_back(f.Path);
+            return c.broken.count(f.Path) == 0;
+        });
+        EXPECT_EQ(chosen ? chosen->Path : std::string(), c.expected);
+        // No file is offered twice, however many steps name it.
+        EXPECT_EQ(std::set<std::string>(tried.begin(), tried.end()).size(), tried.size());
+    }
+}
+
+TEST(FaceChoice, FamilyNamesCompareWithoutCaseOrSpaces) {
+    EXPECT_TRUE(SameFamilyName("IPAMincho", "ipa mincho"));
+    EXPECT_TRUE(SameFamilyName(" DejaVu  Serif", "dejavuserif"));
+    EXPECT_TRUE(SameFamilyName(kPreferred, "\xEF\xBC\xAD\xEF\xBC\xB3\xE6\x98\x8E\xE6\x9C\x9D"));
+    EXPECT_FALSE(SameFamilyName("IPAMincho", "IPAPMincho"));
+    EXPECT_FALSE(SameFamilyName("IPAMincho", "IPAMinch"));
+    EXPECT_FALSE(SameFamilyName("", "x"));
+}
+
+TEST(FaceChoice, StyleFacesAreRealFilesOfTheSameFamilyAndWidth) {
+    const FontFile regular = Face("r.ttf", {"Serif Sample"});
+    FakeCatalogue catalogue;
+    catalogue.Installed = {
+        regular,
+        Face("cb.ttf", {"Serif Sample", "Serif Sample Condensed"}, kBoldWeight, 0, 87),
+        Face("b.ttf", {"Serif Sample"}, kBoldWeight),
+        Face("black.ttf", {"Serif Sample"}, 210),
+        Face("i.ttf", {"Serif Sample"}, kRegularWeight, 100),
+        Face("other-bi.ttf", {"Other"}, kBoldWeight, 100),
+    };
+    const FaceSet set = StyleFaces(catalogue, regular);
+    EXPECT_EQ(set.Regular.Path, "r.ttf");
+    ASSERT_TRUE(set.Bold);
+    EXPECT_EQ(set.Bold->Path, "b.ttf");
+    ASSERT_TRUE(set.Italic);
+    EXPECT_EQ(set.Italic->Path, "i.ttf");
+    EXPECT_FALSE(set.BoldItalic) << set.BoldItalic->Path;
+
+    FakeCatalogue lone;
+    lone.Installed = {Face("ipam.ttf", {"IPAMincho"})};
+    const FaceSet single = StyleFaces(lone, lone.Installed.front());
+    EXPECT_FALSE(single.Bold);
+    EXPECT_FALSE(single.Italic);
+    EXPECT_FALSE(single.BoldItalic);
+}
+
+TEST(FaceChoice, StyleUsesRealFacesAndSynthesisesTheRest) {
+    const FontFile regular = Face("r", {"F"});
+    const FontFile bold = Face("b", {"F"}, kBoldWeight);
+    const FontFile italic = Face("i", {"F"}, kRegularWeight, 100);
+    const FontFile boldItalic = Face("bi", {"F"}, kBoldWeight, 100);
+    const FontFile boldOnly = Face("heavy", {"H"}, kBoldWeight);
+    using S = FaceSlot;
+    struct Case {
+        const char* name;
+        FaceSet faces;
+        bool bold, italic;
+        StyleChoice expected;
+    };
+    const std::vector<Case> cases{
+        {"regular only, bold italic", {regular, {}, {}, {}}, true, true, {S::Regular, true, true}},
+        {"regular only, plain", {regular, {}, {}, {}}, false, false, {S::Regular, false, false}},
+        {"all four, bold italic", {regular, bold, italic, boldItalic}, true, true,
+         {S::BoldItalic, false, false}},
+        {"all four, italic", {regular, bold, italic, boldItalic}, false, true,
+         {S::Italic, false, false}},
+        {"all four, plain", {regular, bold, italic, boldItalic}, false, false,
+         {S::Regular, false, false}},
+        {"bold and italic, bold italic: the real bold", {regular, bold, italic, {}}, true, true,
+         {S::Bold, false, true}},
+        {"italic only, bold italic", {regular, {}, italic, {}}, true, true,
+         {S::Italic, true, false}},
+        {"bold italic only, bold", {regular, {}, {}, boldItalic}, true, false,
+         {S::Regular, true, false}},
+        {"a bold regular face, bold", {boldOnly, {}, {}, {}}, true, false,
+         {S::Regular, false, false}},
+        {"a bold regular face, plain", {boldOnly, {}, {}, {}}, false, false,
+         {S::Regular, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StyleChoice got = ChooseStyle(c.faces, c.bold, c.italic);
+        EXPECT_EQ(got.Slot, c.expected.Slot);
+        EXPECT_EQ(got.SyntheticBold, c.expected.SyntheticBold);
+        EXPECT_EQ(got.SyntheticItalic, c.expected.SyntheticItalic);
+    }
+}
+
+constexpr Colour kGold = RGB(255, 200, 0);
+constexpr Pixel kBackground = PixelOf(RGB(0, 0, 96));
+
+TextStyle Style(float points, bool bold = true, bool italic = true, Colour fore = kGold) {
+    TextStyle s;
+    s.Points = points;
+    s.Bold = bold;
+    s.Italic = italic;
+    s.Fore = fore;
+    return s;
+}
+
+Raster Backdrop() {
+    Raster r(800, 600);
+    r.Fill(r.Bounds(), kBackground);
+    return r;
+}
+
+bool Inside(const Rect& r, int x, int y) {
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+TEST(SdlText, WithoutAnyFontDrawsNothing) {
+    const std::string config = testing::TempDir() + "zarvo-no-fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const char* before = std::getenv("FONTCONFIG_FILE");
+    const std::string saved = before ? before : "";
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    {
+        SdlText text(kPreferred, 96);
+        EXPECT_FALSE(text.Available());
+        EXPECT_EQ(text.FaceFile(), "");
+        Raster r = Backdrop();
+        EXPECT_TRUE(text.Draw(r, 290, 160, "KELVARONDINE", Style(28)).Empty());
+        for (int y = 0; y < r.Height(); ++y) {
+            for (int x = 0; x < r.Width(); ++x) ASSERT_EQ(r.At(x, y), kBackground);
+        }
+    }
+    if (before) {
+        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    } else {
+        unsetenv("FONTCONFIG_FILE");
+    }
+}
+
+class SdlTextDrawing : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!text_.Available()) GTEST_SKIP() << "no font installed";
+    }
+    SdlText text_{kPreferred, 96};
+};
+
+TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
+    Raster r = Backdrop();
+    const Rect touched = text_.Draw(r, 290.4f, 159.6f, "KELVARONDINE", Style(28));
+    ASSERT_FALSE(touched.Empty());
+    EXPECT_EQ(touched.Left, 290);
+    EXPECT_EQ(touched.Top, 160);
+
+    long long solid = 0, blended = 0;
+    for (int y = 0; y < r.Height(); ++y) {
+        for (int x = 0; x < r.Width(); ++x) {
+            const Pixel p = r.At(x, y);
+            if (p == kBackground) continue;
+            ASSERT_TRUE(Inside(touched, x, y)) << x << "," << y;
+            if (p == PixelOf(kGold)) {
+                ++solid;
+                continue;
+            }
+            // Edges mix the glyph colour into the backdrop, channel by channel.
+            ++blended;
+            EXPECT_GE(RedOf(p), RedOf(kBackground));
+            EXPECT_GE(GreenOf(p), GreenOf(kBackground));
+            EXPECT_LE(BlueOf(p), BlueOf(kBackground));
+        }
+    }
+    EXPECT_GT(solid, 200);
+    EXPECT_GT(blended, 100);
+}
+
+TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
+    const auto height = [](SdlText& text, float points) {
+        Raster r = Backdrop();
+        return text.Draw(r, 10, 10, "KELVARONDINE", Style(points)).Height();
+    };
+    const int h24 = height(text_, 24);
+    const int h48 = height(text_, 48);
+    // 48 points at 96 dots per inch are 64 pixels; the line box is about an em.
+    EXPECT_GE(h48, 56);
+    EXPECT_LE(h48, 100);
+    EXPECT_NEAR(h48, 2 * h24, 2);
+
+    SdlText finer(kPreferred, 120);
+    EXPECT_NEAR(height(finer, 48), h48 * 1.25, 2);
+}
+
+TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {
+    const auto draw = [this](bool bold, bool italic) {
+        Raster r = Backdrop();
+        text_.Draw(r, 10, 10, "KELVARONDINE", Style(28, bold, italic));
+        long long ink = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < r.Width(); ++x) ink += r.At(x, y) != kBackground;
+        }
+        return std::make_pair(ink, r);
+    };
+    const auto [plainInk, plain] = draw(false, false);
+    const auto [boldInk, bold] = draw(true, false);
+    const auto [italicInk, italic] = draw(false, true);
+    EXPECT_GT(boldInk, plainInk);
+    const auto differs = [](const Raster& a, const Raster& b) {
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < a.Width(); ++x) {
+                if (a.At(x, y) != b.At(x, y)) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(differs(plain, italic));
+    EXPECT_TRUE(differs(bold, italic));
+}
+
+TEST_F(SdlTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
+    struct Case {
+        float x, y, points;
+        const char* text;
+        bool drawsSomething;
+    };
+    const std::vector<Case> cases{
+        {-60, -20, 48, "*  ZARVOTRELLA 2  *", true},
+        {760, 570, 48, "*  ZARVOTRELLA 2  *", true},
+        {800, 100, 48, "off to the right", false},
+        {100, 600, 48, "off the bottom", false},
+        {-5000, 100, 48, "off to the left", false},
+        {100, -200, 48, "off the top", false},
+        {1e30f, 1e30f, 48, "far away", false},
+        {-1e30f, -1e30f, 48, "far away", false},
+        {std::nanf(""), 10, 48, "nowhere", false},
+        {10, 10, 0, "no size", false},
+        {10, 10, -12, "negative size", false},
+        {10, 10, 1e30f, "beyond any screen", false},
+        {10, 10, 48, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Raster r = Backdrop();
+        const Rect touched = text_.Draw(r, c.x, c.y, c.text, Style(c.points));
+        EXPECT_EQ(!touched.Empty(), c.drawsSomething);
+        EXPECT_EQ(Intersect(touched, r.Bounds()), touched);
+    }
+}
+
+}  // namespace
+}  // namespace zarvo
