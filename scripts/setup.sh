@@ -9,7 +9,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
           fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
-             xdotool imagemagick python3 procps)
+             xdotool imagemagick x11-apps python3 procps)
 fi
 
 missing=()
