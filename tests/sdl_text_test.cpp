@@ -2,6 +2,7 @@
 // renderer itself: without any font, and with whatever font this machine has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -277,19 +278,31 @@ TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
 }
 
 TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
-    const auto height = [](SdlText& text, float points) {
+    // Height of the line box, and of the ink of capitals alone.
+    const auto heights = [](SdlText& text, float points) {
         Raster r = Backdrop();
-        return text.Draw(r, 10, 10, "KELVARONDINE", Style(points)).Height();
+        const Rect box = text.Draw(r, 10, 10, "KELVARONDINE", Style(points));
+        int top = r.Height(), bottom = -1;
+        for (int y = 0; y < r.Height(); ++y) {
+            for (int x = 0; x < r.Width(); ++x) {
+                if (r.At(x, y) == kBackground) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        return std::make_pair(box.Height(), bottom - top + 1);
     };
-    const int h24 = height(text_, 24);
-    const int h48 = height(text_, 48);
-    // 48 points at 96 dots per inch are 64 pixels; the line box is about an em.
-    EXPECT_GE(h48, 56);
-    EXPECT_LE(h48, 100);
-    EXPECT_NEAR(h48, 2 * h24, 2);
+    const auto [box24, caps24] = heights(text_, 24);
+    const auto [box48, caps48] = heights(text_, 48);
+    // 48 points at 96 dots per inch are an em of 64 pixels; capitals stand
+    // about 0.7 em tall in any face.
+    EXPECT_GE(caps48, 0.6 * 64);
+    EXPECT_LE(caps48, 0.85 * 64);
+    EXPECT_NEAR(box48, 2 * box24, 2);
+    EXPECT_NEAR(caps48, 2 * caps24, 3);
 
     SdlText finer(kPreferred, 120);
-    EXPECT_NEAR(height(finer, 48), h48 * 1.25, 2);
+    EXPECT_NEAR(heights(finer, 48).first, box48 * 1.25, 2);
 }
 
 TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {

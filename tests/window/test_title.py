@@ -1,0 +1,113 @@
+"""The title card of the real program on an 800 x 600 screen.
+
+Right after start the three golden lines stand on the first backdrop: pixels of
+exactly the title colour lie within the box of each line, starting at its
+top-left corner, and nowhere far from the three boxes. The first reveal then
+sweeps them away, since they are written on the window alone.
+"""
+
+import time
+import unittest
+
+import harness
+
+BINARY = harness.binary()
+WIDTH, HEIGHT = 800, 600
+GOLD = (255, 200, 0)
+PIXELS_PER_POINT = 96 / 72
+
+# Text, top-left corner and size in points of each line at 800 x 600.
+LINES = [
+    ("KELVARONDINE", 290, 160, 28),
+    ("*  ZARVOTRELLA 2  *", 90, 240, 48),
+    (None, 270, 400, 18),  # the credit line: one line, its text the show's own
+]
+CREDIT_CHARACTERS = 40  # at most, for the width of its box
+
+# How far a glyph may stand outside its line's box: anti-aliasing and slant.
+MARGIN = 6
+
+
+def line_box(text, x, y, points):
+    """(left, top, right, bottom) that any face's glyphs of the line stay in."""
+    em = points * PIXELS_PER_POINT
+    characters = len(text) if text else CREDIT_CHARACTERS
+    # Wide capitals are under 0.8 em; a line box is under 1.4 em tall.
+    return (x, y, min(WIDTH, int(x + characters * 0.8 * em + em)), int(y + 1.4 * em))
+
+
+BOXES = [line_box(*line) for line in LINES]
+
+
+def gold_pixels(shot):
+    width, height, data = shot
+    found = []
+    start = 0
+    needle = bytes(GOLD)
+    while True:
+        i = data.find(needle, start)
+        if i < 0:
+            return found
+        if i % 3 == 0:
+            found.append(((i // 3) % width, (i // 3) // width))
+        start = i + 1
+
+
+def near(box, x, y, margin=MARGIN):
+    left, top, right, bottom = box
+    return left - margin <= x < right + margin and top - margin <= y < bottom + margin
+
+
+class TitleCard(unittest.TestCase):
+    def test_three_golden_lines_at_their_places_then_swept_away(self):
+        with harness.Display(WIDTH, HEIGHT) as d:
+            show = d.start(BINARY)
+            started = time.monotonic()
+
+            def title_shot():
+                shot = d.screenshot()
+                gold = gold_pixels(shot)
+                if all(any(near(box, x, y, 0) for x, y in gold) for box in BOXES):
+                    return gold
+                return None
+
+            gold = d.wait_for(title_shot, 15, 0.1)
+            self.assertTrue(gold, "the title did not appear within 15 s of start")
+            seen = time.monotonic() - started
+
+            strays = [(x, y) for x, y in gold if not any(near(box, x, y) for box in BOXES)]
+            self.assertEqual(strays[:10], [], "title-coloured pixels away from every line")
+
+            for (text, x0, y0, points), box in zip(LINES, BOXES):
+                with self.subTest(line=text or "credit"):
+                    em = points * PIXELS_PER_POINT
+                    mine = [(x, y) for x, y in gold if near(box, x, y)]
+                    self.assertGreater(len(mine), 4 * points, "too little of the line is drawn")
+                    left = min(x for x, _ in mine)
+                    top = min(y for _, y in mine)
+                    # The first glyph starts at the corner, less its side
+                    # bearing and the room above capitals.
+                    self.assertGreaterEqual(left, x0 - 2)
+                    self.assertLessEqual(left, x0 + 0.6 * em)
+                    self.assertGreaterEqual(top, y0 - 2)
+                    self.assertLessEqual(top, y0 + 0.6 * em)
+                    # The size in points holds: capitals stand about 0.7 em
+                    # tall in any face; the credit line may hang lower.
+                    bottom = max(y for _, y in mine)
+                    self.assertGreaterEqual(bottom - top, 0.6 * em)
+                    self.assertLessEqual(bottom - top, (0.85 if text else 1.05) * em)
+
+            # The first reveal wipes the title off; it never reaches the
+            # off-screen picture, so nothing of it comes back.
+            gone = d.wait_for(lambda: not gold_pixels(d.screenshot()), 20, 0.2)
+            self.assertTrue(gone, "the title was still on the screen 20 s after it appeared "
+                            "(%.1f s after start)" % seen)
+            time.sleep(1)
+            self.assertEqual(gold_pixels(d.screenshot())[:10], [])
+
+            d.key("space")
+            d.wait_exit(show, 10)
+
+
+if __name__ == "__main__":
+    unittest.main()
