@@ -1,0 +1,97 @@
+#include "host/command_line.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace zarvo {
+namespace {
+
+constexpr const char* Usage = "usage: zarvo [-root] [-window-id ID]";
+
+// Quotes a value for the error line. Control bytes are written as \xNN so that
+// an argument holding a newline cannot split the one line in two, and a very
+// long value is cut so that the line stays readable.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t Longest = 40;
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    if (text.size() > Longest) quoted += "...";
+    return quoted + "\"";
+}
+
+// An empty string when text is a usable window id (stored in id), else why not.
+std::string ReadWindowId(std::string_view text, unsigned long& id) {
+    if (text.empty()) return "empty, not a window id";
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    unsigned long value = 0;
+    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || end == digits.data() ||
+        (failure != std::errc() && failure != std::errc::result_out_of_range)) {
+        return "not a window id (0x-prefixed hex, or decimal)";
+    }
+    if (end != digits.data() + digits.size()) return "stray characters after the window id";
+    if (failure == std::errc::result_out_of_range || value == 0 || value > MaxWindowId) {
+        return "window id out of range (1 to 0x1fffffff)";
+    }
+    id = value;
+    return {};
+}
+
+Invocation Failure(std::string line) {
+    Invocation invocation;
+    invocation.error = "zarvo: " + std::move(line);
+    return invocation;
+}
+
+}  // namespace
+
+Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow) {
+    bool root = false;
+    std::string_view idOption;  // the spelling used, for the error line
+    const char* explicitId = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-root" || argument == "--root") {
+            root = true;
+        } else if (argument == "-window-id" || argument == "--window-id") {
+            if (i + 1 >= argc) return Failure(std::string(argument) + " needs a window id; " + Usage);
+            idOption = argument;
+            explicitId = argv[++i];
+        } else {
+            return Failure("unknown argument " + Quoted(argument) + "; " + Usage);
+        }
+    }
+
+    Invocation invocation;
+    if (explicitId != nullptr) {
+        const std::string why = ReadWindowId(explicitId, invocation.windowId);
+        if (!why.empty()) return Failure(std::string(idOption) + " " + Quoted(explicitId) + ": " + why);
+        invocation.mode = RunMode::GivenWindow;
+    } else if (screensaverWindow != nullptr) {
+        const std::string why = ReadWindowId(screensaverWindow, invocation.windowId);
+        if (!why.empty()) return Failure("$XSCREENSAVER_WINDOW " + Quoted(screensaverWindow) + ": " + why);
+        invocation.mode = RunMode::GivenWindow;
+    } else if (root) {
+        invocation.mode = RunMode::RootWindow;
+    }
+    return invocation;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+
+namespace zarvo::testing {
+namespace {
+
+// The command line as the program receives it: its own name first.
+Invocation Read(const std::vector<std::string>& arguments, const char* screensaverWindow) {
+    std::vector<const char*> argv{"zarvo"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return ReadCommandLine(static_cast<int>(argv.size() - 1), argv.data(), screensaverWindow);
+}
+
+std::string Shown(const std::vector<std::string>& arguments, const char* screensaverWindow) {
+    std::string line;
+    for (const std::string& a : arguments) line += "[" + a + "] ";
+    return line + "$XSCREENSAVER_WINDOW=" + (screensaverWindow ? screensaverWindow : "(unset)");
+}
+
+const char* ModeName(RunMode mode) {
+    switch (mode) {
+        case RunMode::Standalone: return "Standalone";
+        case RunMode::GivenWindow: return "GivenWindow";
+        case RunMode::RootWindow: return "RootWindow";
+    }
+    return "?";
+}
+
+TEST(CommandLine, ChoosesWhereTheShowRuns) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* screensaverWindow;
+        RunMode mode;
+        unsigned long windowId;
+    };
+    const Case cases[] = {
+        // Nothing asked: the show exactly as it runs on its own.
+        {{}, nullptr, RunMode::Standalone, 0},
+        // The daemon's window, through the environment alone or with -root (its virtual root).
+        {{}, "0x1a00005", RunMode::GivenWindow, 0x1a00005},
+        {{"-root"}, "0x400007", RunMode::GivenWindow, 0x400007},
+        {{"--root"}, "4194311", RunMode::GivenWindow, 4194311},
+        {{"-root"}, nullptr, RunMode::RootWindow, 0},
+        {{"--root"}, nullptr, RunMode::RootWindow, 0},
+        {{"-root", "-root"}, nullptr, RunMode::RootWindow, 0},
+        // An explicit window, in both spellings and both number forms.
+        {{"-window-id", "0x1a00005"}, nullptr, RunMode::GivenWindow, 0x1a00005},
+        {{"--window-id", "12345"}, nullptr, RunMode::GivenWindow, 12345},
+        {{"-window-id", "0X1f"}, nullptr, RunMode::GivenWindow, 0x1f},
+        {{"-window-id", "0xAbCdEf"}, nullptr, RunMode::GivenWindow, 0xabcdef},
+        {{"-window-id", "1"}, nullptr, RunMode::GivenWindow, 1},
+        {{"-window-id", "0x1fffffff"}, nullptr, RunMode::GivenWindow, MaxWindowId},
+        {{"-window-id", "536870911"}, nullptr, RunMode::GivenWindow, MaxWindowId},
+        // Leading zeros are still decimal, not octal.
+        {{"-window-id", "010"}, nullptr, RunMode::GivenWindow, 10},
+        {{"-window-id", "0x0000002a"}, nullptr, RunMode::GivenWindow, 0x2a},
+        // A settings dialog's preview appends -window-id to "zarvo -root": the preview window wins.
+        {{"-root", "-window-id", "0x2a"}, "0x400007", RunMode::GivenWindow, 0x2a},
+        {{"-window-id", "0x2a", "-root"}, nullptr, RunMode::GivenWindow, 0x2a},
+        // An explicit window means the environment is not read at all, even when it is junk.
+        {{"-window-id", "0x2a"}, "junk", RunMode::GivenWindow, 0x2a},
+        // The last id given counts.
+        {{"-window-id", "1", "--window-id", "2"}, nullptr, RunMode::GivenWindow, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
+        const Invocation invocation = Read(c.arguments, c.screensaverWindow);
+        EXPECT_FALSE(invocation.Failed()) << invocation.error;
+        EXPECT_EQ(invocation.error, "");
+        EXPECT_STREQ(ModeName(invocation.mode), ModeName(c.mode));
+        EXPECT_EQ(invocation.windowId, c.windowId);
+    }
+}
+
+TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* screensaverWindow;
+        std::string said;  // a part the line must hold
+    };
+    const Case cases[] = {
+        // Unknown arguments, named, even beside good ones and whatever the environment says.
+        {{"-w"}, nullptr, "unknown argument \"-w\""},
+        {{"root"}, nullptr, "unknown argument \"root\""},
+        {{"---root"}, nullptr, "unknown argument \"---root\""},
+        {{"-ROOT"}, nullptr, "unknown argument \"-ROOT\""},
+        {{"--window-id=5"}, nullptr, "unknown argument \"--window-id=5\""},
+        {{"0x2a"}, nullptr, "unknown argument \"0x2a\""},
+        {{""}, nullptr, "unknown argument \"\""},
+        {{"-root", "--help"}, nullptr, "unknown argument \"--help\""},
+        {{"-window-id", "0x2a", "-x"}, nullptr, "unknown argument \"-x\""},
+        {{"-x"}, "0x400007", "unknown argument \"-x\""},
+        // A window id that is missing.
+        {{"-window-id"}, nullptr, "-window-id needs a window id"},
+        {{"-root", "--window-id"}, nullptr, "--window-id needs a window id"},
+        // The word after -window-id is the id, even when it looks like an option.
+        {{"-window-id", "-root"}, nullptr, "-window-id \"-root\": not a window id"},
+        // Empty, junk, signs and spaces.
+        {{"-window-id", ""}, nullptr, "-window-id \"\": empty"},
+        {{"-window-id", "junk"}, nullptr, "\"junk\": not a window id"},
+        {{"--window-id", "0x"}, nullptr, "--window-id \"0x\": not a window id"},
+        {{"-window-id", "x2a"}, nullptr, "not a window id"},
+        {{"-window-id", "-5"}, nullptr, "not a window id"},
+        {{"-window-id", "+5"}, nullptr, "not a window id"},
+        {{"-window-id", " 5"}, nullptr, "not a window id"},
+        {{"-window-id", "0x-5"}, nullptr, "not a window id"},
+        // Trailing junk.
+        {{"-window-id", "0x12g"}, nullptr, "\"0x12g\": stray characters"},
+        {{"-window-id", "12 "}, nullptr, "stray characters"},
+        {{"-window-id", "1e5"}, nullptr, "stray characters"},
+        {{"-window-id", "0x1a00005\n"}, nullptr, "stray characters"},
+        // Zero and ids past what X can hand out, including past 64 bits.
+        {{"-window-id", "0"}, nullptr, "\"0\": window id out of range"},
+        {{"-window-id", "0x0"}, nullptr, "out of range"},
+        {{"-window-id", "0x20000000"}, nullptr, "out of range"},
+        {{"-window-id", "536870912"}, nullptr, "out of range"},
+        {{"-window-id", "0xffffffffffffffffff"}, nullptr, "out of range"},
+        {{"-window-id", "99999999999999999999999"}, nullptr, "out of range"},
+        // The same rules for the environment, which names itself.
+        {{}, "", "$XSCREENSAVER_WINDOW \"\": empty"},
+        {{}, "junk", "$XSCREENSAVER_WINDOW \"junk\": not a window id"},
+        {{}, "0x12g", "$XSCREENSAVER_WINDOW \"0x12g\": stray characters"},
+        {{"-root"}, "0", "$XSCREENSAVER_WINDOW \"0\": window id out of range"},
+        // Control characters are shown, not passed through, so the line stays one line.
+        {{"a\nb"}, nullptr, "unknown argument \"a\\x0ab\""},
+        {{"-window-id", "1\r\n2"}, nullptr, "\"1\\x0d\\x0a2\": stray characters"},
+        {{"\x1b[2J"}, nullptr, "\"\\x1b[2J\""},
+        // A very long value is cut short.
+        {{std::string(500, 'q')}, nullptr, "\"" + std::string(40, 'q') + "...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
+        const Invocation invocation = Read(c.arguments, c.screensaverWindow);
+        ASSERT_TRUE(invocation.Failed());
+        EXPECT_EQ(invocation.error.rfind("zarvo: ", 0), 0u) << invocation.error;
+        EXPECT_NE(invocation.error.find(c.said), std::string::npos) << invocation.error;
+        EXPECT_EQ(invocation.error.find_first_of("\n\r"), std::string::npos) << invocation.error;
+        EXPECT_LT(invocation.error.size(), 160u) << invocation.error;
+    }
+}
+
+TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
+    const Invocation invocation = Read({"-delay", "5"}, nullptr);
+    EXPECT_EQ(invocation.error, "zarvo: unknown argument \"-delay\"; usage: zarvo [-root] [-window-id ID]");
+}
+
+TEST(CommandLine, AnEmptyArgumentVectorIsTheStandaloneShow) {
+    // execve() may start a program with no argv[0] at all.
+    const char* argv[] = {nullptr};
+    const Invocation invocation = ReadCommandLine(0, argv, nullptr);
+    EXPECT_FALSE(invocation.Failed());
+    EXPECT_EQ(invocation.mode, RunMode::Standalone);
+}
+
+}  // namespace
+}  // namespace zarvo::testing
