@@ -1,0 +1,307 @@
+"""The background sound of the real program, heard through SDL's file-writing audio driver.
+
+A copy of the program sits in a folder of its own with a generated zarvo.wav
+beside it and is started from another folder; the driver writes every buffer
+the device is given to a file, which must hold the WAV's samples over and over,
+each pass straight after the last. Without a playable file the show runs
+silent and still ends on a key with the pointer put back at the centre.
+"""
+
+import os
+import random
+import shutil
+import struct
+import tempfile
+import types
+import unittest
+
+import harness
+
+BINARY = harness.binary()
+WIDTH, HEIGHT = 800, 600
+CENTRE = (400, 300)
+
+# The size above which the program refuses a sound file unread.
+FILE_BOUND = 256 << 20
+
+
+# --- WAV files ------------------------------------------------------------------
+
+def chunk(tag, body):
+    return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+
+def wav(tag, channels, rate, bits, block, data, extension=None, fact=None):
+    """A RIFF WAVE file: fmt (with cbSize and extension when given), fact when given, data."""
+    fmt = struct.pack("<HHIIHH", tag, channels, rate, rate * block, block, bits)
+    if extension is not None:
+        fmt += struct.pack("<H", len(extension)) + extension
+    body = b"WAVE" + chunk(b"fmt ", fmt)
+    if fact is not None:
+        body += chunk(b"fact", struct.pack("<I", fact))
+    body += chunk(b"data", data)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def noise(seed, count, low, high, first):
+    """count random values in [low, high], the first one fixed: the sound never starts silent."""
+    rng = random.Random(seed)
+    return [first] + [rng.randint(low, high) for _ in range(count - 1)]
+
+
+def alaw_to_linear(a):
+    a ^= 0x55
+    level = (a & 0x0F) << 4
+    segment = (a & 0x70) >> 4
+    if segment == 0:
+        level += 8
+    else:
+        level = (level + 0x108) << (segment - 1)
+    return level if a & 0x80 else -level
+
+
+def mulaw_to_linear(u):
+    u = ~u & 0xFF
+    level = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4)
+    return 0x84 - level if u & 0x80 else level - 0x84
+
+
+def s16(values):
+    return struct.pack("<%dh" % len(values), *values)
+
+
+class Sound:
+    """A WAV file and what the device must be given for one pass of it."""
+
+    def __init__(self, name, data, frame, silence, once=None, frames=None):
+        self.name, self.data, self.frame, self.silence = name, data, frame, silence
+        self.once = once                     # the exact bytes of a pass, when known
+        self.period = len(once) if once is not None else frames * frame
+
+
+def pcm8(channels, rate, frames):
+    samples = bytes(noise(1, frames * channels, 0, 255, 0xF0))
+    return Sound("PCM 8-bit, %d ch, %d Hz" % (channels, rate),
+                 wav(1, channels, rate, 8, channels, samples), channels, b"\x80", once=samples)
+
+
+def pcm16(channels, rate, frames):
+    samples = s16(noise(2, frames * channels, -30000, 30000, 12345))
+    return Sound("PCM 16-bit, %d ch, %d Hz" % (channels, rate),
+                 wav(1, channels, rate, 16, 2 * channels, samples), 2 * channels, b"\0", once=samples)
+
+
+def pcm24(channels, rate, frames):
+    values = noise(3, frames * channels, -(1 << 23), (1 << 23) - 1, 777777)
+    packed = b"".join(struct.pack("<i", v)[:3] for v in values)
+    # SDL widens each sample to 32 bits, the new low byte zero.
+    widened = b"".join(struct.pack("<i", v << 8) for v in values)
+    return Sound("PCM 24-bit, %d ch, %d Hz" % (channels, rate),
+                 wav(1, channels, rate, 24, 3 * channels, packed), 4 * channels, b"\0", once=widened)
+
+
+def pcm32(channels, rate, frames):
+    samples = struct.pack("<%di" % (frames * channels),
+                          *noise(4, frames * channels, -(1 << 31), (1 << 31) - 1, 1 << 30))
+    return Sound("PCM 32-bit, %d ch, %d Hz" % (channels, rate),
+                 wav(1, channels, rate, 32, 4 * channels, samples), 4 * channels, b"\0", once=samples)
+
+
+def float32(channels, rate, frames):
+    values = [v / 1000.0 for v in noise(5, frames * channels, -900, 900, 500)]
+    samples = struct.pack("<%df" % len(values), *values)
+    return Sound("float 32-bit, %d ch, %d Hz" % (channels, rate),
+                 wav(3, channels, rate, 32, 4 * channels, samples, extension=b"", fact=frames),
+                 4 * channels, b"\0", once=samples)
+
+
+def law(tag, name, decode, channels, rate, frames):
+    codes = noise(6, frames * channels, 0, 255, 0x12)
+    return Sound("%s, %d ch, %d Hz" % (name, channels, rate),
+                 wav(tag, channels, rate, 8, channels, bytes(codes), extension=b"", fact=frames),
+                 2 * channels, b"\0", once=s16([decode(c) for c in codes]))
+
+
+def ima_adpcm(rate, blocks, dropped):
+    """Mono IMA ADPCM of random nibbles; its fact chunk leaves the last `dropped` frames out."""
+    block, per_block = 256, 505
+    rng = random.Random(7)
+    data = b"".join(struct.pack("<hBB", 2000 + b, rng.randint(0, 88), 0) +
+                    bytes(rng.randint(0, 255) for _ in range(block - 4)) for b in range(blocks))
+    frames = blocks * per_block - dropped
+    return Sound("IMA ADPCM, 1 ch, %d Hz, fact %d frames" % (rate, frames),
+                 wav(0x11, 1, rate, 4, block, data, extension=struct.pack("<H", per_block), fact=frames),
+                 2, b"\0", frames=frames)
+
+
+def ms_adpcm(rate, blocks):
+    """Mono MS ADPCM of random nibbles over the standard coefficient pairs."""
+    block, per_block = 256, 500
+    pairs = [(256, 0), (512, -256), (0, 0), (192, 64), (240, 0), (460, -208), (392, -232)]
+    extension = struct.pack("<HH", per_block, len(pairs)) + b"".join(struct.pack("<hh", *p) for p in pairs)
+    rng = random.Random(8)
+    data = b"".join(struct.pack("<Bhhh", rng.randint(0, 6), 16 + rng.randint(0, 500), 3000, 2500 + b) +
+                    bytes(rng.randint(0, 255) for _ in range(block - 7)) for b in range(blocks))
+    return Sound("MS ADPCM, 1 ch, %d Hz" % rate,
+                 wav(2, 1, rate, 4, block, data, extension=extension, fact=blocks * per_block),
+                 2, b"\0", frames=blocks * per_block)
+
+
+PLAYABLE = [
+    pcm16(2, 44100, 9001),
+    pcm16(1, 48000, 5000),
+    pcm8(1, 22050, 4001),
+    pcm8(2, 11025, 3000),
+    pcm24(2, 48000, 4000),
+    pcm32(1, 32000, 3001),
+    float32(2, 44100, 6000),
+    law(6, "A-law", alaw_to_linear, 1, 8000, 2001),
+    law(7, "mu-law", mulaw_to_linear, 2, 8000, 1500),
+    ima_adpcm(22050, 9, 37),
+    ms_adpcm(16000, 8),
+]
+
+
+def good_file():
+    return wav(1, 2, 44100, 16, 4, s16(noise(9, 2 * 4000, -20000, 20000, 999)))
+
+
+def patched(data, *fields):
+    data = bytearray(data)
+    for form, offset, value in fields:
+        struct.pack_into(form, data, offset, value)
+    return bytes(data)
+
+
+def oversized(path):
+    """A well-formed WAV one frame over the bound, sparse on disk, its samples not silent."""
+    header = wav(1, 2, 44100, 16, 4, b"")
+    size = FILE_BOUND + 4
+    with open(path, "wb") as f:
+        f.write(patched(header, ("<I", 4, size - 8), ("<I", len(header) - 4, size - len(header))))
+        f.write(s16(noise(10, 4096, -20000, 20000, 999)))
+        f.truncate(size)
+
+
+# Each stands where zarvo.wav goes: bytes to write, a function that makes it,
+# or None for no file at all.
+GOOD = good_file()
+SILENT = [
+    ("no file", None),
+    ("a folder of that name", os.mkdir),
+    ("empty file", b""),
+    ("truncated file", GOOD[:len(GOOD) // 2]),
+    ("header alone", GOOD[:44]),
+    ("text, not a WAV", b"Not a sound at all, only some words in a file.\n" * 20),
+    ("corrupt header: no fmt chunk", GOOD[:12] + b"fmX " + GOOD[16:]),
+    ("corrupt header: no channels", patched(GOOD, ("<H", 22, 0))),
+    ("corrupt header: an encoding SDL lacks", patched(GOOD, ("<H", 20, 0x55))),
+    ("data chunk claims four times what it holds",
+     patched(GOOD, ("<I", 40, 4 * (len(GOOD) - 44)), ("<I", 4, 4 * (len(GOOD) - 44) + 36))),
+    ("data chunk claims nearly 4 GiB", patched(GOOD, ("<I", 40, 0xFFFFFF00), ("<I", 4, 0xFFFFFF24))),
+    ("RIFF size claims more than the file", patched(GOOD, ("<I", 4, 4 * len(GOOD)))),
+    ("larger than the bound", oversized),
+]
+
+
+# --- the program ------------------------------------------------------------------
+
+def run_show(display, sound, audio_bytes=0, env=None):
+    """Runs a copy of the program with `sound` as its zarvo.wav until the screen shows
+    something and the driver has written audio_bytes, then presses a key."""
+    run = types.SimpleNamespace()
+    with tempfile.TemporaryDirectory() as top:
+        folder = os.path.join(top, "show")
+        elsewhere = os.path.join(top, "elsewhere")
+        runtime = os.path.join(top, "runtime")   # the program's lock, away from any other test
+        os.mkdir(folder)
+        os.mkdir(elsewhere)
+        os.mkdir(runtime, 0o700)
+        program = os.path.join(folder, "zarvo")
+        shutil.copy2(BINARY, program)
+        target = os.path.join(folder, "zarvo.wav")
+        if isinstance(sound, bytes):
+            with open(target, "wb") as f:
+                f.write(sound)
+        elif sound is not None:
+            sound(target)
+        audio = os.path.join(top, "audio.raw")
+        env = dict({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
+                    "SDL_DISKAUDIODELAY": "10", "XDG_RUNTIME_DIR": runtime}, **(env or {}))
+
+        show = display.start(program, env=env, cwd=elsewhere)
+        run.drew = display.wait_for(lambda: show.poll() is None and
+                                    display.screenshot()[2].count(0) < WIDTH * HEIGHT * 3, 20, 0.2)
+        written = lambda: os.path.getsize(audio) if os.path.exists(audio) else 0
+        if audio_bytes:
+            display.wait_for(lambda: written() >= audio_bytes or show.poll() is not None, 30, 0.1)
+        run.running = show.poll() is None
+        display.move(10, 20)
+        display.key("space")
+        run.status = display.wait_exit(show, 10)
+        run.pointer = display.pointer()
+        run.stdout, run.stderr = display.output(show)
+        run.audio = None
+        if os.path.exists(audio):
+            with open(audio, "rb") as f:
+                run.audio = f.read()
+    return run
+
+
+class Music(unittest.TestCase):
+
+    def assertEndedCleanly(self, run):
+        self.assertTrue(run.drew, "the show drew nothing")
+        self.assertTrue(run.running, "the program ended before the key")
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.pointer, CENTRE)
+        self.assertEqual((run.stdout, run.stderr), ("", ""))
+
+    def assertLoops(self, sound, audio):
+        """audio is silence while the device waited for the sound, then pass after
+        pass of it, each straight after the last, the final one cut anywhere."""
+        self.assertIsNotNone(audio, "no audio output at all")
+        quiet = sound.silence * sound.frame
+        start = 0
+        while audio[start:start + sound.frame] == quiet:
+            start += sound.frame
+        heard = audio[start:]
+        self.assertGreaterEqual(len(heard), 4 * sound.period, "fewer than four passes written")
+        first = heard[:sound.period]
+        if sound.once is not None:
+            self.assertTrue(first == sound.once, "the first pass is not the file's samples")
+        else:
+            self.assertNotEqual(first, sound.silence * sound.period, "the first pass is silent")
+        for n, at in enumerate(range(0, len(heard), sound.period)):
+            piece = heard[at:at + sound.period]
+            if piece != first[:len(piece)]:
+                wrong = next(i for i in range(len(piece)) if piece[i] != first[i])
+                self.fail("pass %d departs from the first at frame %d of %d"
+                          % (n + 1, wrong // sound.frame, sound.period // sound.frame))
+
+    def test_the_file_plays_in_a_seamless_loop(self):
+        with harness.Display(WIDTH, HEIGHT) as display:
+            for sound in PLAYABLE:
+                with self.subTest(sound.name):
+                    run = run_show(display, sound.data, audio_bytes=6 * sound.period + (64 << 10))
+                    self.assertEndedCleanly(run)
+                    self.assertLoops(sound, run.audio)
+
+    def test_without_a_playable_file_the_show_runs_silent(self):
+        with harness.Display(WIDTH, HEIGHT) as display:
+            for name, sound in SILENT:
+                with self.subTest(name):
+                    run = run_show(display, sound)
+                    self.assertEndedCleanly(run)
+                    self.assertTrue(not run.audio, "%d bytes of audio written" % len(run.audio or b""))
+
+    def test_without_an_audio_device_the_show_runs_silent(self):
+        # ALSA with an empty configuration, which names no device: opening one
+        # fails, and ALSA would say so on stderr by itself.
+        alsa = {"SDL_AUDIODRIVER": "alsa", "ALSA_CONFIG_PATH": os.devnull}
+        with harness.Display(WIDTH, HEIGHT) as display:
+            self.assertEndedCleanly(run_show(display, PLAYABLE[0].data, env=alsa))
+
+
+if __name__ == "__main__":
+    unittest.main()
