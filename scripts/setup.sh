@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever this machine lacks for zarvo (only what is missing, with
 # apt-get) and builds it into build/. With --tests, also what the tests and
-# benchmarks need: GoogleTest, Google Benchmark, Xvfb and the screen tools.
+# benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools and the
+# desktop-entry checker.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -9,7 +10,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
           fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
-             xdotool imagemagick x11-apps python3 procps)
+             xdotool imagemagick x11-apps python3 procps desktop-file-utils)
 fi
 
 missing=()
