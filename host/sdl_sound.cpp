@@ -32,8 +32,9 @@ constexpr std::size_t kMaxSoundBytes = std::size_t{512} << 20;
 // when looping instead of silence, which would dip the seam into a click.
 constexpr std::size_t kWrapFrames = 256;
 
-// Frames per callback: short enough that the start is prompt.
-constexpr Uint16 kDeviceFrames = 2048;
+// Frames per buffer: few, since a stop waits for the device's thread to
+// finish the buffer it is on.
+constexpr Uint16 kDeviceFrames = 1024;
 
 struct WavFree {
     void operator()(Uint8* p) const { SDL_FreeWAV(p); }
