@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,8 +30,8 @@ constexpr const char* kPreferredFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE
 
 // Nominal cost of each operation on the window, in seconds: what makes a
 // figure grow and a wipe sweep at the same speed on any machine.
-constexpr double kPlotCost = 0.0003;  // a point or line with the pump after it
-constexpr double kCopyCost = 0.00025; // a one-pixel strip copied onto the window
+constexpr double kPlotCost = 0.0003;   // a point or line with the pump after it
+constexpr double kCopyCost = 0.00025;  // a one-pixel strip copied onto the window
 
 double Seconds(clockid_t clock) {
     timespec ts{};
@@ -57,15 +58,18 @@ double DotsPerInch(Display* display) {
     return dpi;
 }
 
-bool IsModifier(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-        case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
-            return true;
-        default:
-            return false;
-    }
-}
+// The modifier keys, which SDL reports as pressed when the window gains focus
+// while they are held, as X knows them.
+struct ModifierKey {
+    KeySym X;
+    SDL_Keycode Sdl;
+};
+constexpr ModifierKey kModifiers[] = {
+    {XK_Control_L, SDLK_LCTRL}, {XK_Control_R, SDLK_RCTRL},  {XK_Shift_L, SDLK_LSHIFT},
+    {XK_Shift_R, SDLK_RSHIFT},  {XK_Alt_L, SDLK_LALT},       {XK_Alt_R, SDLK_RALT},
+    {XK_Super_L, SDLK_LGUI},    {XK_Super_R, SDLK_RGUI},     {XK_Meta_L, SDLK_LALT},
+    {XK_Meta_R, SDLK_RALT},     {XK_Mode_switch, SDLK_MODE}, {XK_ISO_Level3_Shift, SDLK_MODE},
+};
 
 // A folder only this user can write in, for the lock; "" when there is none.
 std::string PrivateFolder() {
@@ -144,10 +148,10 @@ void SdlHost::MaximiseWindow() {
     ScreenRaster().Resize(bounds_.Width(), bounds_.Height());
     if (window_ != nullptr) return;
     // Hidden until the form has loaded: a copy that ends while loading shows nothing.
-    window_ = SDL_CreateWindow("zarvo", bounds_.Left, bounds_.Top, bounds_.Width(),
-                               bounds_.Height(),
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
-                                   SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    window_ =
+        SDL_CreateWindow("zarvo", bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height(),
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                             SDL_WINDOW_SKIP_TASKBAR);
     if (window_ == nullptr) throw HostUnavailable(std::string("no window: ") + SDL_GetError());
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -162,6 +166,15 @@ void SdlHost::MaximiseWindow() {
 
 void SdlHost::ShowForm() {
     if (window_ == nullptr) return;
+    if (xDisplay_ != nullptr) {
+        auto* display = static_cast<Display*>(xDisplay_);
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        for (const ModifierKey& m : kModifiers) {
+            const KeyCode code = XKeysymToKeycode(display, m.X);
+            if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) heldAtShow_.insert(m.Sdl);
+        }
+    }
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
@@ -170,9 +183,7 @@ void SdlHost::ShowForm() {
     Present(MonotonicSeconds(), true);
 }
 
-std::int32_t SdlHost::GetDeviceCaps(Surface, int index) {
-    return index == BITSPIXEL ? depth_ : 0;
-}
+std::int32_t SdlHost::GetDeviceCaps(Surface, int index) { return index == BITSPIXEL ? depth_ : 0; }
 
 std::int32_t SdlHost::ShowCursor(int show) {
     // A display count, as the caller expects: shown while it is 0 or more.
@@ -221,7 +232,6 @@ void SdlHost::PumpEvents() {
         if (PresentDue(now)) Present(now);
     }
     while (SDL_PollEvent(&event) == 1) Dispatch(event);
-    focusJustGained_ = false;
 }
 
 void SdlHost::Dispatch(const SDL_Event& event) {
@@ -232,10 +242,9 @@ void SdlHost::Dispatch(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN: {
             const SDL_Keycode key = event.key.keysym.sym;
-            // SDL reports modifiers already held when the window gains focus as
-            // pressed then (the one that started the program, say): not a key
-            // pressed on the window.
-            if (focusJustGained_ && IsModifier(key)) break;
+            // SDL reports modifiers already held when the window appears (the
+            // short-cut that started the program, say) as pressed on it.
+            if (heldAtShow_.count(key) != 0) break;
             const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key & 0xFFFF;
             const Uint16 mod = event.key.keysym.mod;
             const int shift = ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
@@ -243,6 +252,9 @@ void SdlHost::Dispatch(const SDL_Event& event) {
             if (events != nullptr) events->Form_KeyDown(code, shift);
             break;
         }
+        case SDL_KEYUP:
+            heldAtShow_.erase(event.key.keysym.sym);
+            break;
         case SDL_QUIT:  // also what SIGINT and SIGTERM become
             QueryUnload(AppWindows);
             break;
@@ -250,9 +262,6 @@ void SdlHost::Dispatch(const SDL_Event& event) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     QueryUnload(FormControlMenu);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    focusJustGained_ = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
@@ -363,9 +372,7 @@ void SdlHost::Flush() {
     if (xDisplay_ != nullptr) XSync(static_cast<Display*>(xDisplay_), False);
 }
 
-float SdlHost::Clock() {
-    return static_cast<float>(Now().SecondsSinceMidnight());
-}
+float SdlHost::Clock() { return static_cast<float>(Now().SecondsSinceMidnight()); }
 
 LocalTime SdlHost::Now() {
     timespec ts{};

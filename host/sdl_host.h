@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "host/damage.h"
@@ -38,8 +39,8 @@ public:
     std::int32_t GetDeviceCaps(Surface surface, int index) override;
     std::int32_t ShowCursor(int show) override;
     std::int32_t SetCursorPos(int x, int y) override;
-    std::int32_t SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              unsigned flags) override;
+    std::int32_t SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y, int cx,
+                              int cy, unsigned flags) override;
     std::int32_t sndPlaySoundA(const char* path, unsigned flags) override;
 
     void PumpEvents() override;
@@ -69,13 +70,13 @@ private:
     void SleepUntil(double monotonic);
     void Flush();
 
-    Rect bounds_;                // the primary display, in screen pixels
+    Rect bounds_;  // the primary display, in screen pixels
     double dotsPerInch_ = 96;
-    int depth_ = 24;             // bits per pixel of the X display
-    double frame_ = 1.0 / 60;    // seconds per display refresh
+    int depth_ = 24;           // bits per pixel of the X display
+    double frame_ = 1.0 / 60;  // seconds per display refresh
 
     SDL_Window* window_ = nullptr;
-    void* xDisplay_ = nullptr;   // SDL's own X connection, once the window exists
+    void* xDisplay_ = nullptr;  // SDL's own X connection, once the window exists
     bool shown_ = false;
     int cursorCount_ = 0;
     std::unique_ptr<X11Presenter> palette_;
@@ -85,10 +86,10 @@ private:
     int lockFd_ = -1;
 
     DamageList damage_;
-    double pace_ = 0;            // where the nominal cost of the drawing has got to
+    double pace_ = 0;  // where the nominal cost of the drawing has got to
     double lastPresent_ = -1;
     bool drawnSincePump_ = false;
-    bool focusJustGained_ = false;
+    std::set<int> heldAtShow_;  // modifier keys down when the window appeared, until let go
 };
 
 }  // namespace zarvo

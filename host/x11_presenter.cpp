@@ -20,7 +20,12 @@ X11Presenter::X11Presenter(Display* display, Window window, int width, int heigh
     } else {
         colormap_ = attributes.colormap;
     }
-    AllocateCube(attributes.visual);
+    // Six levels a channel when the colormap has room, fewer when it has not.
+    for (int levels = 6; levels >= 2 && levels_ == 0; --levels) {
+        if (AllocateCube(levels)) levels_ = levels;
+    }
+    if (levels_ == 0) TakeExisting(attributes.visual);
+    BuildNearest();
 
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     image_ = XCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth),
@@ -46,43 +51,57 @@ X11Presenter::~X11Presenter() {
     XFlush(display_);
 }
 
-void X11Presenter::AllocateCube(Visual* visual) {
-    std::vector<XColor> existing;  // read only when some colour cannot be had
-    for (int r = 0; r < kLevels; ++r) {
-        for (int g = 0; g < kLevels; ++g) {
-            for (int b = 0; b < kLevels; ++b) {
-                XColor want{};
-                want.red = static_cast<unsigned short>(r * 65535 / (kLevels - 1));
-                want.green = static_cast<unsigned short>(g * 65535 / (kLevels - 1));
-                want.blue = static_cast<unsigned short>(b * 65535 / (kLevels - 1));
-                want.flags = DoRed | DoGreen | DoBlue;
-                const std::size_t index = static_cast<std::size_t>((r * kLevels + g) * kLevels + b);
-                XColor got = want;
-                if (XAllocColor(display_, colormap_, &got) != 0) {
-                    cube_[index] = got.pixel;
-                    allocated_.push_back(got.pixel);
-                    continue;
-                }
-                // The colormap is full: take the nearest colour it holds.
-                if (existing.empty()) {
-                    const int cells = std::min(visual->map_entries, 256);
-                    existing.resize(static_cast<std::size_t>(cells));
-                    for (int i = 0; i < cells; ++i) {
-                        existing[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+bool X11Presenter::AllocateCube(int levels) {
+    for (int r = 0; r < levels; ++r) {
+        for (int g = 0; g < levels; ++g) {
+            for (int b = 0; b < levels; ++b) {
+                XColor c{};
+                c.red = static_cast<unsigned short>(r * 65535 / (levels - 1));
+                c.green = static_cast<unsigned short>(g * 65535 / (levels - 1));
+                c.blue = static_cast<unsigned short>(b * 65535 / (levels - 1));
+                c.flags = DoRed | DoGreen | DoBlue;
+                if (XAllocColor(display_, colormap_, &c) == 0) {
+                    // Not all of it fits: give back what was had, for a smaller cube.
+                    if (!allocated_.empty()) {
+                        XFreeColors(display_, colormap_, allocated_.data(),
+                                    static_cast<int>(allocated_.size()), 0);
                     }
-                    XQueryColors(display_, colormap_, existing.data(), cells);
+                    allocated_.clear();
+                    cells_.clear();
+                    return false;
                 }
-                long long best = LLONG_MAX;
-                for (const XColor& c : existing) {
-                    const long long dr = (c.red >> 8) - (want.red >> 8);
-                    const long long dg = (c.green >> 8) - (want.green >> 8);
-                    const long long db = (c.blue >> 8) - (want.blue >> 8);
-                    const long long d = dr * dr + dg * dg + db * db;
-                    if (d < best) {
-                        best = d;
-                        cube_[index] = c.pixel;
-                    }
-                }
+                allocated_.push_back(c.pixel);
+                cells_.push_back({c.pixel, c.red >> 8, c.green >> 8, c.blue >> 8});
+            }
+        }
+    }
+    return true;
+}
+
+void X11Presenter::TakeExisting(Visual* visual) {
+    // No room at all: show the nearest of the colours the colormap holds.
+    const int count = std::clamp(visual->map_entries, 1, 256);
+    std::vector<XColor> existing(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        existing[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+    XQueryColors(display_, colormap_, existing.data(), count);
+    for (const XColor& c : existing)
+        cells_.push_back({c.pixel, c.red >> 8, c.green >> 8, c.blue >> 8});
+}
+
+void X11Presenter::BuildNearest() {
+    for (std::size_t i = 0; i < nearest_.size(); ++i) {
+        // The middle of the colours that share these 5 bits of each channel.
+        const int r = static_cast<int>((i >> 10) & 31) * 8 + 4;
+        const int g = static_cast<int>((i >> 5) & 31) * 8 + 4;
+        const int b = static_cast<int>(i & 31) * 8 + 4;
+        long best = LONG_MAX;
+        for (const Cell& c : cells_) {
+            const long d = long(c.Red - r) * (c.Red - r) + long(c.Green - g) * (c.Green - g) +
+                           long(c.Blue - b) * (c.Blue - b);
+            if (d < best) {
+                best = d;
+                nearest_[i] = c.Pixel;
             }
         }
     }

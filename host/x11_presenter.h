@@ -1,7 +1,7 @@
 // Sends the screen raster to a window on a display of 8 bits or fewer, where
-// no window surface can be had: a colour cube is allocated in the display's
-// default colormap and each changed box goes out with XPutImage as indices
-// of the nearest cube colour.
+// no window surface can be had: a colour cube, as large as the display's
+// default colormap has room for, is allocated in it, and each changed box
+// goes out with XPutImage as the cells of the nearest colours held.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -27,15 +27,21 @@ public:
 
     // The colormap cell shown for a 0x00RRGGBB pixel.
     unsigned long CellOf(Pixel p) const {
-        return cube_[(Level(RedOf(p)) * kLevels + Level(GreenOf(p))) * kLevels + Level(BlueOf(p))];
+        return nearest_[static_cast<std::size_t>(((p >> 9) & 0x7C00u) | ((p >> 6) & 0x03E0u) |
+                                                 ((p >> 3) & 0x001Fu))];
     }
+    // Levels per channel of the cube allocated; 0 when none could be.
+    int CubeLevels() const { return levels_; }
 
 private:
-    static constexpr int kLevels = 6;
-    // The nearest of the levels 0, 51, ..., 255.
-    static int Level(int v) { return (v * (kLevels - 1) + 127) / 255; }
+    struct Cell {
+        unsigned long Pixel;
+        int Red, Green, Blue;
+    };
 
-    void AllocateCube(Visual* visual);
+    bool AllocateCube(int levels);
+    void TakeExisting(Visual* visual);
+    void BuildNearest();
 
     Display* display_;
     Window window_;
@@ -43,8 +49,10 @@ private:
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     std::vector<char> bytes_;
-    std::array<unsigned long, kLevels * kLevels * kLevels> cube_{};
-    std::vector<unsigned long> allocated_;
+    int levels_ = 0;
+    std::vector<Cell> cells_;                            // the colours that can be shown
+    std::vector<unsigned long> allocated_;               // the cells of those that are ours
+    std::array<unsigned long, 32 * 32 * 32> nearest_{};  // by 5 bits of each channel
 };
 
 }  // namespace zarvo

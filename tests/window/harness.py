@@ -209,5 +209,12 @@ class Display:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
                 int(values["Width"]), int(values["Height"]))
 
+    def wait_for_window(self, deadline=10):
+        """The id of the first window to be mapped; fails the test if none is within deadline seconds."""
+        shown = wait_until(self.windows, deadline, 0.1)
+        if not shown:
+            raise AssertionError("no window appeared within %.1f s" % deadline)
+        return shown[0]
+
     def wait_for(self, condition, deadline, step=0.05):
         return wait_until(condition, deadline, step)

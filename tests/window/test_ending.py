@@ -1,0 +1,76 @@
+"""Every way the show ends on a real X server, and what does not end it."""
+
+import signal
+import time
+import unittest
+
+import harness
+
+ZARVO = harness.binary()
+
+
+class Ending(unittest.TestCase):
+    """Every way to end the show puts the pointer back at the centre, shows no
+    window any more and exits with status 0, promptly."""
+
+    def end_and_check(self, action, after):
+        with harness.Display(800, 600) as d:
+            show = d.start(ZARVO)
+            d.wait_for_window()
+            time.sleep(after)
+            self.assertIsNone(show.poll(), "the show ended by itself")
+            d.move(17, 23)
+            started = time.monotonic()
+            action(d, show)
+            status = d.wait_exit(show, 1.0 + (time.monotonic() - started))
+            self.assertEqual(status, 0)
+            self.assertEqual(d.pointer(), (400, 300))
+            self.assertEqual(d.windows(), [])
+            self.assertEqual(d.output(show), ("", ""))
+
+    def test_each_key_click_and_signal(self):
+        actions = {
+            "space key": lambda d, p: d.key("space"),
+            "letter key": lambda d, p: d.key("q"),
+            "escape key": lambda d, p: d.key("Escape"),
+            "shift key alone": lambda d, p: d.key("Shift_L"),
+            "left click": lambda d, p: d.click(1),
+            "right click": lambda d, p: d.click(3),
+            "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM),
+            "SIGINT": lambda d, p: p.send_signal(signal.SIGINT),
+        }
+        # 1.5 s: during the title's pause; 6 s: while a figure is drawn.
+        for name, action in actions.items():
+            for after in (1.5, 6):
+                with self.subTest(name, after=after):
+                    self.end_and_check(action, after)
+
+    def test_pointer_movement_does_not_end_it(self):
+        with harness.Display(800, 600) as d:
+            show = d.start(ZARVO)
+            d.wait_for_window()
+            for x, y in ((10, 10), (790, 590), (400, 100), (5, 300)):
+                d.move(x, y)
+                time.sleep(0.3)
+            self.assertIsNone(show.poll())
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0)
+
+    def test_modifier_held_before_the_start_does_not_end_it(self):
+        # As when the program is started from a desktop short-cut.
+        with harness.Display(800, 600) as d:
+            d.tool("xdotool", "keydown", "Super_L")
+            d.tool("xdotool", "keydown", "Control_L")
+            show = d.start(ZARVO)
+            d.wait_for_window()
+            time.sleep(2)
+            d.tool("xdotool", "keyup", "Control_L")
+            d.tool("xdotool", "keyup", "Super_L")
+            time.sleep(1)
+            self.assertIsNone(show.poll(), "a key held since before the start ended the show")
+            d.key("Control_L")
+            self.assertEqual(d.wait_exit(show, 5), 0, "a fresh modifier press counts")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

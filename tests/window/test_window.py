@@ -1,0 +1,114 @@
+"""The program on a real X server: the window and its figures, the single
+copy, and no display at all."""
+
+import math
+import os
+import subprocess
+import time
+import unittest
+
+import harness
+
+ZARVO = harness.binary()
+TITLE_GOLD = (255, 200, 0)
+
+
+def figure_pixels(shot, centre, radius):
+    """Pixels that neither a backdrop (red and green 0) nor the title could have
+    put there, as (those near the centre, those beyond radius); None while the
+    title is still up, its edges being blends of its gold and the backdrop."""
+    width, height, data = shot
+    near = far = 0
+    for y in range(0, height, 2):
+        row = y * width * 3
+        for x in range(0, width, 2):
+            i = row + x * 3
+            rgb = (data[i], data[i + 1], data[i + 2])
+            if rgb == TITLE_GOLD:
+                return None
+            if rgb[:2] == (0, 0):
+                continue
+            if math.hypot(x - centre[0], y - centre[1]) <= radius:
+                near += 1
+            else:
+                far += 1
+    return near, far
+
+
+class Window(unittest.TestCase):
+    def test_covers_the_screen_and_draws_figures_round_the_centre(self):
+        for width, height in ((800, 600), (1024, 768)):
+            with self.subTest(size=(width, height)), harness.Display(width, height) as d:
+                show = d.start(ZARVO)
+                window = d.wait_for_window()
+                self.assertEqual(d.geometry(window), (0, 0, width, height))
+                self.assertEqual(d.windows(), [window], "one window only")
+                # The title holds for three seconds; then the sets begin.
+                centre = (round(width / 2), round(height / 2))
+                # No point of a figure lies further out than 2 r - R, r below
+                # RollSpan + RollMin and R at least 0.
+                reach = 2 * (round(height / 5) + round(height / 10)) + 4
+                counts = d.wait_for(lambda: (lambda n: n if n and n[0] > 50 else None)(
+                    figure_pixels(d.screenshot(), centre, reach)), 20, 0.5)
+                self.assertTrue(counts, "no figure appeared")
+                self.assertEqual(counts[1], 0, "figure pixels far from the centre")
+                self.assertIsNone(show.poll(), "the show ended by itself")
+                d.key("space")
+                self.assertEqual(d.wait_exit(show, 5), 0)
+                self.assertEqual(d.output(show), ("", ""), "nothing is printed in normal running")
+
+
+class SingleCopy(unittest.TestCase):
+    def test_second_copy_ends_at_once_without_a_window(self):
+        with harness.Display(800, 600) as d:
+            first = d.start(ZARVO)
+            window = d.wait_for_window()
+            time.sleep(1)
+            second = d.start(ZARVO)
+            seen = set()
+            end = time.monotonic() + 1.0
+            while second.poll() is None and time.monotonic() < end:
+                seen.update(d.windows())
+            self.assertEqual(d.wait_exit(second, 0.1), 0, "the second copy's exit status")
+            seen.update(d.windows())
+            self.assertEqual(seen, {window}, "the second copy showed a window")
+            self.assertEqual(d.output(second), ("", ""))
+            time.sleep(1)
+            self.assertIsNone(first.poll(), "the first copy stopped")
+            self.assertEqual(d.windows(), [window])
+            d.key("space")
+            self.assertEqual(d.wait_exit(first, 5), 0)
+
+    def test_a_new_copy_runs_once_the_first_has_ended(self):
+        # The lock goes with the process that held it.
+        with harness.Display(800, 600) as d:
+            for _ in range(2):
+                show = d.start(ZARVO)
+                d.wait_for_window()
+                d.key("space")
+                self.assertEqual(d.wait_exit(show, 5), 0)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_one_line_on_stderr_and_status_1(self):
+        unused = ":%d" % (4000 + os.getpid() % 1000)
+        cases = {
+            "DISPLAY unset": {},
+            "nothing at DISPLAY": {"DISPLAY": unused},
+            "offscreen driver asked for": {"DISPLAY": unused, "SDL_VIDEODRIVER": "offscreen"},
+        }
+        for name, extra in cases.items():
+            with self.subTest(name):
+                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                env.update(extra)
+                done = subprocess.run([ZARVO], env=env, stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=30)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stdout, b"")
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("zarvo: cannot open display: "), lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
