@@ -58,6 +58,27 @@ class Window(unittest.TestCase):
                 self.assertEqual(d.output(show), ("", ""), "nothing is printed in normal running")
 
 
+class DesktopResolution(unittest.TestCase):
+    def test_xft_dpi_changes_no_screen_metric(self):
+        # The resolution sizes the captions' points; the screen stays 800 x 600
+        # pixels, so the bands keep their rows and the pointer its centre.
+        for dpi in (120, 144):
+            with self.subTest(dpi=dpi), harness.Display(800, 600) as d:
+                subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: %d\n" % dpi, env=d.env(),
+                               check=True, timeout=30)
+                show = d.start(ZARVO)
+                d.wait_for_window()
+                shot = d.wait_for(lambda: (lambda s: s if d.pixel(20, 301, s) != (0, 0, 0)
+                                           else None)(d.screenshot()), 10, 0.1)
+                self.assertIsNotNone(shot, "no backdrop appeared")
+                for y, blue in ((0, 0), (299, 99), (300, 100), (303, 99), (599, 1)):
+                    self.assertEqual(d.pixel(20, y, shot), (0, 0, blue), y)
+                d.move(9, 9)
+                d.key("space")
+                self.assertEqual(d.wait_exit(show, 5), 0)
+                self.assertEqual(d.pointer(), (400, 300))
+
+
 class SingleCopy(unittest.TestCase):
     def test_second_copy_ends_at_once_without_a_window(self):
         with harness.Display(800, 600) as d:
