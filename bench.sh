@@ -5,4 +5,5 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$top/scripts/setup.sh" --tests
 "$top/build/bench/zarvo_bench"
+python3 "$top/bench/measure_window.py" "$top/build"
 "$top/scripts/measure-show" "$top/build/zarvo"
