@@ -64,6 +64,7 @@ private:
     void PaintBands(Surface surface, bool horizontal);
     void CopyColumn(int x);
     void CopyRow(int y);
+    void ColumnsFromCentre();
 
     Host& host_;
     bool showRunning_ = false;

@@ -10,13 +10,17 @@ void Form1::CopyRow(int y) {
     LastResult = host_.BitBlt(Surface::Window, 0, y, ScreenW, 1, Surface::Pic1, 0, y, SRCCOPY);
 }
 
+void Form1::ColumnsFromCentre() {
+    for (int i = 0; i <= CentreX; ++i) {
+        CopyColumn(CentreX - i);
+        CopyColumn(CentreX + i);
+    }
+}
+
 void Form1::RevealBackdrop() {
     if (HorizontalBands) {
         // Columns across horizontal bands, from the centre line outwards.
-        for (int i = 0; i <= CentreX; ++i) {
-            CopyColumn(CentreX - i);
-            CopyColumn(CentreX + i);
-        }
+        ColumnsFromCentre();
     } else {
         // Rows across vertical bands, from the top and bottom edges inwards.
         for (int i = 0; i <= CentreY; ++i) {
@@ -29,10 +33,7 @@ void Form1::RevealBackdrop() {
 void Form1::WipeColumns() {
     WipeToggle = !WipeToggle;
     if (WipeToggle) {
-        for (int i = 0; i <= CentreX; ++i) {
-            CopyColumn(CentreX - i);
-            CopyColumn(CentreX + i);
-        }
+        ColumnsFromCentre();
     } else {
         for (int i = 0; i <= CentreX; ++i) {
             CopyColumn(i);
