@@ -1,13 +1,31 @@
-// zarvo: the full-screen show on the current X display.
+// zarvo: the full-screen show on the current X display, or, started the way
+// screen savers start their display modes, the show inside a window of theirs.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/form1.h"
+#include "host/command_line.h"
 #include "host/sdl_host.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const zarvo::Invocation invocation =
+        zarvo::ReadCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    if (invocation.Failed()) {
+        std::fprintf(stderr, "%s\n", invocation.error.c_str());
+        return 2;
+    }
     try {
-        zarvo::SdlHost host;
-        return zarvo::RunShow(host);
+        zarvo::SdlHost host(invocation);
+        if (invocation.mode == zarvo::RunMode::Standalone) return zarvo::RunShow(host);
+        // A module's show starts again whenever its window changes size.
+        int status = 0;
+        do {
+            status = zarvo::RunShow(host);
+        } while (host.TakeRestart());
+        return status;
+    } catch (const zarvo::WindowUnusable& e) {
+        std::fprintf(stderr, "zarvo: %s\n", e.what());
+        return 2;
     } catch (const zarvo::HostUnavailable& e) {
         std::fprintf(stderr, "zarvo: cannot open display: %s\n", e.what());
         return 1;

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -71,6 +73,45 @@ constexpr ModifierKey kModifiers[] = {
     {XK_Meta_R, SDLK_RALT},     {XK_Mode_switch, SDLK_MODE}, {XK_ISO_Level3_Shift, SDLK_MODE},
 };
 
+// An X error while a window given by id is looked at: the id names no window.
+bool probeFailed = false;
+int NoteProbeError(Display*, XErrorEvent*) {
+    probeFailed = true;
+    return 0;
+}
+
+// The window's attributes, asked so that a bad id is an answer rather than
+// the end of the process; false when there is no such window.
+bool ReadAttributes(Display* display, Window window, XWindowAttributes& attributes) {
+    XSync(display, False);
+    probeFailed = false;
+    const XErrorHandler earlier = XSetErrorHandler(NoteProbeError);
+    const Status got = XGetWindowAttributes(display, window, &attributes);
+    XSync(display, False);
+    XSetErrorHandler(earlier);
+    return got != 0 && !probeFailed;
+}
+
+// A module's window belongs to the screen saver, which may destroy it while
+// the show still draws in it. Errors naming that window are then expected:
+// they are noted, and the show ends. Every other error goes where it went.
+XID watchedWindow = 0;
+bool watchedGone = false;
+XErrorHandler earlierHandler = nullptr;
+int WatchErrors(Display* display, XErrorEvent* error) {
+    if (watchedWindow != 0 && error->resourceid == watchedWindow) {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable) watchedGone = true;
+        return 0;
+    }
+    return earlierHandler != nullptr ? earlierHandler(display, error) : 0;
+}
+
+std::string WindowName(unsigned long id) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
 // A folder only this user can write in, for the lock; "" when there is none.
 std::string PrivateFolder() {
     const uid_t uid = getuid();
@@ -89,7 +130,7 @@ std::string PrivateFolder() {
 
 }  // namespace
 
-SdlHost::SdlHost() {
+SdlHost::SdlHost(const Invocation& invocation) : module_(invocation.mode != RunMode::Standalone) {
     // Asked of the X server itself: SDL gives no pixel format for 8-bit
     // displays and does not read the desktop's resolution.
     Display* probe = XOpenDisplay(nullptr);
@@ -103,7 +144,21 @@ SdlHost::SdlHost() {
     depth_ = DefaultDepth(probe, screen);
     dotsPerInch_ = DotsPerInch(probe);
     const VisualID defaultVisual = XVisualIDFromVisual(DefaultVisual(probe, screen));
-    XCloseDisplay(probe);
+    if (module_) {
+        // Checked before SDL sees the id: SDL would let the X error end the process.
+        foreign_ = invocation.mode == RunMode::RootWindow ? RootWindow(probe, screen)
+                                                          : invocation.windowId;
+        XWindowAttributes attributes{};
+        const bool found = ReadAttributes(probe, foreign_, attributes);
+        XCloseDisplay(probe);
+        if (!found) throw WindowUnusable("there is no window " + WindowName(foreign_) + " on this display");
+        if (attributes.c_class != InputOutput) {
+            throw WindowUnusable("window " + WindowName(foreign_) + " is input-only: nothing can be drawn in it");
+        }
+        depth_ = attributes.depth;
+    } else {
+        XCloseDisplay(probe);
+    }
 
     // Only X: SDL would otherwise fall back to drivers that show nothing.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
@@ -116,6 +171,15 @@ SdlHost::SdlHost() {
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(defaultVisual).c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
+    if (module_) {
+        try {
+            AttachForeign(foreign_);
+        } catch (...) {
+            if (window_ != nullptr) SDL_DestroyWindow(window_);
+            SDL_Quit();
+            throw;
+        }
+    }
 
     SDL_Rect display{};
     if (SDL_GetDisplayBounds(0, &display) != 0 || display.w <= 0 || display.h <= 0) {
@@ -123,7 +187,7 @@ SdlHost::SdlHost() {
         SDL_Quit();
         throw HostUnavailable("no screen: " + reason);
     }
-    bounds_ = {display.x, display.y, display.x + display.w, display.y + display.h};
+    if (!module_) bounds_ = {display.x, display.y, display.x + display.w, display.y + display.h};
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20 &&
         mode.refresh_rate <= 1000) {
@@ -136,16 +200,81 @@ SdlHost::~SdlHost() {
     sound_.reset();
     text_.reset();
     palette_.reset();
+    for (const Cover& cover : covers_) SDL_DestroyWindow(cover.Sdl);
     if (window_ != nullptr) {
-        SDL_ShowCursor(SDL_ENABLE);
+        // A window that SDL did not make is only let go of, never destroyed;
+        // its cursor is its owner's business.
+        if (!module_) SDL_ShowCursor(SDL_ENABLE);
         SDL_DestroyWindow(window_);
     }
+    // Errors about a module's window that has gone arrive while they are still expected.
+    Flush();
     SDL_Quit();
     if (lockFd_ >= 0) close(lockFd_);
 }
 
+void SdlHost::AttachForeign(unsigned long id) {
+    watchedWindow = id;
+    watchedGone = false;
+    earlierHandler = XSetErrorHandler(WatchErrors);
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    if (window_ == nullptr) {
+        throw WindowUnusable("cannot draw in window " + WindowName(id) + ": " + SDL_GetError());
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        throw WindowUnusable("cannot draw in window " + WindowName(id) + ": not on X");
+    }
+    xDisplay_ = info.info.x11.display;
+    auto* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, id, &attributes);
+    // SDL selects no events on a window it did not make. Changes of size and
+    // exposures are all the show needs; button presses could not be had
+    // anyway (only one client may select them: the owner).
+    XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+    // Read once the events are selected, so that any later change of size is heard of.
+    XGetWindowAttributes(display, id, &attributes);
+    XSync(display, False);
+    if (watchedGone) throw WindowUnusable("window " + WindowName(id) + " went away");
+    bounds_ = {0, 0, attributes.width, attributes.height};
+    // How the window's destruction is heard of: SDL passes it on only as a raw X event.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool SdlHost::TakeRestart() {
+    const bool restart = restart_;
+    restart_ = false;
+    return restart;
+}
+
+void SdlHost::FollowForeignSize() {
+    // Asked of the server rather than taken from the event: of several
+    // changes queued, only the last counts.
+    XWindowAttributes attributes{};
+    if (!ReadAttributes(static_cast<Display*>(xDisplay_), foreign_, attributes)) {
+        watchedGone = true;
+        return;
+    }
+    if (attributes.width == bounds_.Width() && attributes.height == bounds_.Height()) return;
+    bounds_ = {0, 0, attributes.width, attributes.height};
+    restart_ = true;
+    QueryUnload(FormCode);
+}
+
 void SdlHost::MaximiseWindow() {
     ScreenRaster().Resize(bounds_.Width(), bounds_.Height());
+    if (module_) {
+        // A new start at a new size: nothing is held back from before it.
+        SetKeptImage(Surface::Window, false);
+        if (depth_ <= 8 && xDisplay_ != nullptr) {
+            palette_.reset();  // its colours go back before the new one asks for them
+            palette_ = std::make_unique<X11Presenter>(static_cast<Display*>(xDisplay_), foreign_,
+                                                      bounds_.Width(), bounds_.Height());
+        }
+        return;
+    }
     if (window_ != nullptr) return;
     // Hidden until the form has loaded: a copy that ends while loading shows nothing.
     window_ =
@@ -162,22 +291,62 @@ void SdlHost::MaximiseWindow() {
                                                       bounds_.Width(), bounds_.Height());
         }
     }
+    CoverOtherDisplays();
+}
+
+void SdlHost::CoverOtherDisplays() {
+    auto* display = static_cast<Display*>(xDisplay_);
+    if (display == nullptr) return;
+    std::vector<SDL_Rect> covered{{bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height()}};
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 1; i < displays; ++i) {
+        SDL_Rect area{};
+        if (SDL_GetDisplayBounds(i, &area) != 0 || area.w <= 0 || area.h <= 0) continue;
+        // A display overlapping one already covered is a clone of it, or one
+        // of another X screen, which SDL places at the same spot but cannot
+        // put a window on: a window there would only hide the show.
+        if (std::any_of(covered.begin(), covered.end(),
+                        [&](const SDL_Rect& r) { return SDL_HasIntersection(&r, &area); })) {
+            continue;
+        }
+        SDL_Window* window =
+            SDL_CreateWindow("zarvo", area.x, area.y, area.w, area.h,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                                 SDL_WINDOW_SKIP_TASKBAR);
+        if (window == nullptr) continue;  // the show still runs on its own display
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+            SDL_DestroyWindow(window);
+            continue;
+        }
+        // Black as the server's own background: every exposure is painted
+        // black at once, at any depth, with nothing sent from here.
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, info.info.x11.window, &attributes);
+        XSetWindowBackground(display, info.info.x11.window, BlackPixelOfScreen(attributes.screen));
+        covers_.push_back({window, info.info.x11.window});
+        covered.push_back(area);
+    }
 }
 
 void SdlHost::ShowForm() {
     if (window_ == nullptr) return;
-    if (xDisplay_ != nullptr) {
-        auto* display = static_cast<Display*>(xDisplay_);
-        char keys[32] = {};
-        XQueryKeymap(display, keys);
-        for (const ModifierKey& m : kModifiers) {
-            const KeyCode code = XKeysymToKeycode(display, m.X);
-            if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) heldAtShow_.insert(m.Sdl);
+    if (!module_) {
+        if (xDisplay_ != nullptr) {
+            auto* display = static_cast<Display*>(xDisplay_);
+            char keys[32] = {};
+            XQueryKeymap(display, keys);
+            for (const ModifierKey& m : kModifiers) {
+                const KeyCode code = XKeysymToKeycode(display, m.X);
+                if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) heldAtShow_.insert(m.Sdl);
+            }
         }
+        for (const Cover& cover : covers_) SDL_ShowWindow(cover.Sdl);
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
     }
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
-    SDL_SetWindowInputFocus(window_);
     shown_ = true;
     damage_.Add(Screen().Bounds());
     Present(MonotonicSeconds(), true);
@@ -188,13 +357,17 @@ std::int32_t SdlHost::GetDeviceCaps(Surface, int index) { return index == BITSPI
 std::int32_t SdlHost::ShowCursor(int show) {
     // A display count, as the caller expects: shown while it is 0 or more.
     cursorCount_ += show != 0 ? 1 : -1;
+    // The pointer over a module's window is the screen saver's to show or hide.
+    if (module_) return cursorCount_;
     SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
     Flush();
     return cursorCount_;
 }
 
 std::int32_t SdlHost::SetCursorPos(int x, int y) {
-    const int result = SDL_WarpMouseGlobal(x, y);
+    if (module_) return 1;  // nor does a module move the pointer
+    // Screen coordinates start at the show's display, wherever X puts it.
+    const int result = SDL_WarpMouseGlobal(bounds_.Left + x, bounds_.Top + y);
     // The process may end right after this: the server must have the move.
     Flush();
     return result == 0 ? 1 : 0;
@@ -204,6 +377,7 @@ std::int32_t SdlHost::SetWindowPos(Surface window, std::int32_t insertAfter, int
                                    unsigned) {
     // Only the stacking order is ever asked for; the window keeps its place and size.
     if (window != Surface::Window || window_ == nullptr) return 0;
+    if (module_) return 1;  // a module's window is stacked by its owner
     constexpr std::int32_t kNotTopMost = -2;
     if (insertAfter == HWND_TOPMOST) SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
     if (insertAfter == kNotTopMost) SDL_SetWindowAlwaysOnTop(window_, SDL_FALSE);
@@ -227,20 +401,44 @@ void SdlHost::PumpEvents() {
         if (wake <= now) wake = now + frame_;
         const int ms = std::clamp(static_cast<int>(std::ceil((wake - now) * 1000)), 1,
                                   static_cast<int>(std::ceil(frame_ * 1000)));
-        if (SDL_WaitEventTimeout(&event, ms) == 1) Dispatch(event);
+        if (module_) {
+            // SDL's wait wakes itself by sending an event to the window, and
+            // a module's window is not ours to send events to.
+            SleepUntil(now + ms / 1000.0);
+        } else if (SDL_WaitEventTimeout(&event, ms) == 1) {
+            Dispatch(event);
+        }
         now = MonotonicSeconds();
         if (PresentDue(now)) Present(now);
     }
     while (SDL_PollEvent(&event) == 1) Dispatch(event);
+    if (module_ && watchedGone) QueryUnload(AppWindows);
+}
+
+bool SdlHost::StillHeld(int key) {
+    // SDL also lets keys go when the focus moves from one of its windows to
+    // another: only the keyboard itself tells whether a key is really up.
+    auto* display = static_cast<Display*>(xDisplay_);
+    if (display == nullptr) return false;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (const ModifierKey& m : kModifiers) {
+        if (m.Sdl != key) continue;
+        const KeyCode code = XKeysymToKeycode(display, m.X);
+        if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) return true;
+    }
+    return false;
 }
 
 void SdlHost::Dispatch(const SDL_Event& event) {
     FormEvents* events = Events();
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
+            if (module_) break;  // a module ends when the screen saver ends it
             if (events != nullptr) events->Form_Click();
             break;
         case SDL_KEYDOWN: {
+            if (module_) break;
             const SDL_Keycode key = event.key.keysym.sym;
             // SDL reports modifiers already held when the window appears (the
             // short-cut that started the program, say) as pressed on it.
@@ -253,12 +451,40 @@ void SdlHost::Dispatch(const SDL_Event& event) {
             break;
         }
         case SDL_KEYUP:
-            heldAtShow_.erase(event.key.keysym.sym);
+            if (heldAtShow_.count(event.key.keysym.sym) != 0 && !StillHeld(event.key.keysym.sym)) {
+                heldAtShow_.erase(event.key.keysym.sym);
+            }
             break;
+        case SDL_SYSWMEVENT: {
+            const SDL_SysWMmsg* message = event.syswm.msg;
+            if (module_ && message != nullptr && message->subsystem == SDL_SYSWM_X11 &&
+                message->msg.x11.event.type == DestroyNotify &&
+                message->msg.x11.event.xdestroywindow.window == foreign_) {
+                watchedGone = true;
+                QueryUnload(AppWindows);
+            }
+            break;
+        }
         case SDL_QUIT:  // also what SIGINT and SIGTERM become
             QueryUnload(AppWindows);
             break;
         case SDL_WINDOWEVENT:
+            if (event.window.windowID != SDL_GetWindowID(window_)) {
+                const auto cover =
+                    std::find_if(covers_.begin(), covers_.end(), [&](const Cover& c) {
+                        return SDL_GetWindowID(c.Sdl) == event.window.windowID;
+                    });
+                if (cover == covers_.end()) break;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueryUnload(FormControlMenu);
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED && xDisplay_ != nullptr) {
+                    XClearWindow(static_cast<Display*>(xDisplay_), cover->X);
+                }
+                break;
+            }
+            if (module_ && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                FollowForeignSize();
+                break;
+            }
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     QueryUnload(FormControlMenu);
@@ -393,7 +619,8 @@ LocalTime SdlHost::Now() {
 double SdlHost::MonotonicSeconds() { return Seconds(CLOCK_MONOTONIC); }
 
 bool SdlHost::PreviousInstance() {
-    if (lockFd_ >= 0) return false;
+    // A screen saver runs one module for each monitor at once.
+    if (module_ || lockFd_ >= 0) return false;
     const std::string folder = PrivateFolder();
     // Without a private place to lock in, nothing can be told: run.
     if (folder.empty()) return false;

@@ -2,12 +2,22 @@
 // memory (the shared raster); what changed is sent to the window at most once
 // per display refresh, and drawing on the window is paced so the show looks
 // the same on any machine and sleeps instead of spinning.
+//
+// Standalone, the show has a window of its own on the primary display and
+// every other display gets a black window, all of them ending the show on
+// input. As a screen-saver module it draws into a window that the screen
+// saver owns (or the root window) at that window's size, starting the show
+// again when the size changes; it leaves the pointer alone, takes no lock,
+// ignores input and never destroys or unmaps that window.
 #pragma once
 
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "host/command_line.h"
 #include "host/damage.h"
 #include "host/raster_host.h"
 #include "host/services.h"
@@ -21,10 +31,18 @@ class SdlText;
 class SdlSound;
 class X11Presenter;
 
+// The window a module was given cannot be drawn into (there is no such
+// window, say): one line for stderr, and exit status 2.
+class WindowUnusable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class SdlHost final : public RasterHost {
 public:
-    // Brings SDL video up on X; throws HostUnavailable when no display opens.
-    SdlHost();
+    // Brings SDL video up on X; throws HostUnavailable when no display opens
+    // and WindowUnusable when a module's window is not one to draw into.
+    explicit SdlHost(const Invocation& invocation = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -55,6 +73,10 @@ public:
     bool PreviousInstance() override;
     [[noreturn]] void Terminate() override;
 
+    // True once, after a module's window changed size and the show was ended
+    // for that: it should be started again, at the new size.
+    bool TakeRestart();
+
 protected:
     void WindowDrawn(WindowOp op, const Rect& touched) override;
     void WindowRefreshed() override;
@@ -62,6 +84,15 @@ protected:
                   const TextStyle& style) override;
 
 private:
+    struct Cover {
+        SDL_Window* Sdl;
+        unsigned long X;  // its X window
+    };
+
+    void AttachForeign(unsigned long id);
+    void CoverOtherDisplays();
+    void FollowForeignSize();
+    bool StillHeld(int key);
     void Dispatch(const SDL_Event& event);
     void QueryUnload(int mode);
     bool PresentDue(double now) const { return now - lastPresent_ >= frame_; }
@@ -70,12 +101,16 @@ private:
     void SleepUntil(double monotonic);
     void Flush();
 
-    Rect bounds_;  // the primary display, in screen pixels
+    bool module_ = false;        // drawing into a window that is not ours
+    unsigned long foreign_ = 0;  // that window's X id
+    bool restart_ = false;
+    Rect bounds_;  // the primary display in screen pixels, or the module's window at (0, 0)
     double dotsPerInch_ = 96;
     int depth_ = 24;           // bits per pixel of the X display
     double frame_ = 1.0 / 60;  // seconds per display refresh
 
     SDL_Window* window_ = nullptr;
+    std::vector<Cover> covers_;  // black windows over the other displays
     void* xDisplay_ = nullptr;  // SDL's own X connection, once the window exists
     bool shown_ = false;
     int cursorCount_ = 0;

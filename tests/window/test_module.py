@@ -1,0 +1,246 @@
+"""The program as a screen saver's display mode: the show drawn into a window
+the test made (-window-id ID, $XSCREENSAVER_WINDOW, -root), at that window's
+size; the pointer, input and other copies left alone; the ways it ends."""
+
+import math
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import harness
+import xwindows
+
+ZARVO = harness.binary()
+TITLE_GOLD = (255, 200, 0)
+
+
+def pixel(shot, x, y):
+    width, _, data = shot
+    i = (y * width + x) * 3
+    return tuple(data[i:i + 3])
+
+
+def band_errors(shot, left, top, height, column):
+    """Rows of the window at (left, top) whose pixel in the given column is not
+    the first backdrop's: bands height // 200 rows thick, blue rising to 100 and
+    falling, black beyond the 201st band."""
+    thickness = height // 200
+    wrong = []
+    for row in range(height):
+        band = row // thickness
+        blue = 0 if band > 200 else band if band <= 100 else 200 - band
+        got = pixel(shot, left + column, top + row)
+        if got != (0, 0, blue):
+            wrong.append((row, got, (0, 0, blue)))
+    return wrong
+
+
+def wait_for_bands(d, left, top, height, deadline=15):
+    """A screenshot showing the first backdrop in the window, or None: band 100,
+    the bluest, at column 8 (which no figure reaches) of the window."""
+    row = (height // 200) * 100
+    return d.wait_for(lambda: (lambda s: s if d.pixel(left + 8, top + row, s) == (0, 0, 100)
+                               else None)(d.screenshot()), deadline, 0.2)
+
+
+def figure_pixels(shot, box):
+    """(pixels of figures near the centre of box, those further out than a
+    figure can reach), box being (left, top, width, height); None while the
+    title is up. Figures are the pixels no backdrop (pure blue) could show."""
+    left, top, width, height = box
+    centre = (left + round(width / 2), top + round(height / 2))
+    reach = 2 * (round(height / 5) + round(height / 10)) + 4
+    shot_width, _, data = shot
+    near = far = 0
+    for y in range(top, top + height, 2):
+        for x in range(left, left + width, 2):
+            i = (y * shot_width + x) * 3
+            rgb = (data[i], data[i + 1], data[i + 2])
+            if rgb == TITLE_GOLD:
+                return None
+            if rgb[:2] == (0, 0):
+                continue
+            if math.hypot(x - centre[0], y - centre[1]) <= reach:
+                near += 1
+            else:
+                far += 1
+    return near, far
+
+
+def viewable(d, window):
+    return "Map State: IsViewable" in d.tool("xwininfo", "-id", hex(window), check=False)
+
+
+class GivenWindow(unittest.TestCase):
+    def test_draws_the_show_in_the_window_at_its_size_and_ends_on_sigterm_only(self):
+        ways = {
+            "-window-id in hex": lambda w: ([ZARVO, "-window-id", hex(w)], {}),
+            "--window-id in decimal": lambda w: ([ZARVO, "--window-id", str(w)], {}),
+            "$XSCREENSAVER_WINDOW": lambda w: ([ZARVO], {"XSCREENSAVER_WINDOW": hex(w)}),
+        }
+        box = (60, 50, 640, 480)
+        for name, way in ways.items():
+            with self.subTest(name), harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+                window = x.create(*box)
+                d.move(box[0] + 3, box[1] + 3)  # over the window, near its corner
+                args, env = way(window)
+                show = d.start(args, env)
+                shot = wait_for_bands(d, box[0], box[1], box[3])
+                self.assertIsNotNone(shot, "no backdrop in the window")
+                self.assertEqual(band_errors(shot, box[0], box[1], box[3], 8), [])
+                self.assertEqual(d.pixel(box[0] - 1, box[1] + 200, shot), (0, 0, 0), "drawn outside")
+                counts = d.wait_for(lambda: (lambda n: n if n and n[0] > 50 else None)(
+                    figure_pixels(d.screenshot(), box)), 20, 0.5)
+                self.assertTrue(counts, "no figure appeared")
+                self.assertEqual(counts[1], 0, "figure pixels beyond a figure's reach")
+                self.assertEqual(d.windows(), [hex(window)], "the program opened a window")
+
+                # Input is the screen saver's business: none of it ends the show.
+                d.key("space")
+                d.key("Escape")
+                d.click(1)
+                time.sleep(1.5)
+                self.assertIsNone(show.poll(), "input ended the show")
+                self.assertEqual(d.pointer(), (box[0] + 3, box[1] + 3), "the pointer moved")
+                self.assertTrue(x.cursor_shown(), "the pointer was hidden")
+
+                started = time.monotonic()
+                d.signal(show, signal.SIGTERM)
+                self.assertEqual(d.wait_exit(show, 1.0), 0)
+                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertEqual(d.output(show), ("", ""))
+                self.assertEqual(d.pointer(), (box[0] + 3, box[1] + 3), "the pointer moved at the end")
+                self.assertTrue(viewable(d, window), "the window was destroyed or unmapped")
+
+    def test_a_small_preview_is_a_small_copy(self):
+        box = (100, 80, 320, 240)
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            window = x.create(*box)
+            show = d.start([ZARVO, "-window-id", hex(window)])
+            shot = wait_for_bands(d, box[0], box[1], box[3])
+            self.assertIsNotNone(shot, "no backdrop in the preview")
+            self.assertEqual(band_errors(shot, box[0], box[1], box[3], 8), [])
+            counts = d.wait_for(lambda: (lambda n: n if n and n[0] > 20 else None)(
+                figure_pixels(d.screenshot(), box)), 20, 0.5)
+            self.assertTrue(counts, "no figure appeared")
+            self.assertEqual(counts[1], 0, "figure pixels beyond a figure's reach")
+            d.signal(show, signal.SIGTERM)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.output(show), ("", ""))
+
+    def test_two_copies_run_side_by_side(self):
+        # A screen saver runs one copy for each monitor: no lock between them.
+        boxes = [(20, 20, 320, 240), (420, 300, 320, 240)]
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            windows = [x.create(*box) for box in boxes]
+            shows = [d.start([ZARVO, "-window-id", hex(w)]) for w in windows]
+            for box in boxes:
+                shot = wait_for_bands(d, box[0], box[1], box[3])
+                self.assertIsNotNone(shot, "no backdrop at %s" % (box,))
+                self.assertEqual(band_errors(shot, box[0], box[1], box[3], 8), [])
+            self.assertEqual([s.poll() for s in shows], [None, None])
+            self.assertFalse(os.path.exists(os.path.join(d.runtime_dir, "zarvo.lock")),
+                             "a module made the single-copy lock")
+            for show in shows:
+                d.signal(show)
+            for show in shows:
+                self.assertEqual(d.wait_exit(show, 1.0), 0)
+                self.assertEqual(d.output(show), ("", ""))
+
+    def test_the_root_window(self):
+        with harness.Display(800, 600) as d:
+            show = d.start([ZARVO, "-root"])
+            shot = wait_for_bands(d, 0, 0, 600)
+            self.assertIsNotNone(shot, "no backdrop on the root window")
+            self.assertEqual(band_errors(shot, 0, 0, 600, 8), [])
+            self.assertEqual(d.windows(), [], "the program opened a window")
+            d.signal(show)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.output(show), ("", ""))
+
+    def test_eight_bit_display(self):
+        # No backdrops there; the title and figures in the allocated colours.
+        box = (60, 50, 640, 480)
+        with harness.Display(800, 600, 8) as d, xwindows.Client(d.name) as x:
+            window = x.create(*box)
+            background = d.pixel(box[0], box[1])
+            self.assertNotEqual(background, (0, 0, 0))
+            show = d.start([ZARVO, "-window-id", hex(window)])
+
+            def lit():
+                width, _, data = shot = d.screenshot()
+                count = 0
+                for y in range(box[1], box[1] + box[3], 2):
+                    for x_ in range(box[0], box[0] + box[2], 2):
+                        i = (y * width + x_) * 3
+                        count += tuple(data[i:i + 3]) not in ((0, 0, 0), background)
+                return shot if count > 500 else None
+
+            shot = d.wait_for(lit, 10, 0.3)
+            self.assertIsNotNone(shot, "nothing drawn in the window")
+            for row in range(box[1], box[1] + box[3], 5):
+                self.assertEqual(d.pixel(box[0] + 4, row, shot), (0, 0, 0), "a backdrop on 8 bits")
+            d.signal(show)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.output(show), ("", ""))
+
+
+class WindowChanges(unittest.TestCase):
+    def test_a_change_of_size_starts_the_show_again_at_the_new_size(self):
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            window = x.create(0, 0, 640, 480)
+            show = d.start([ZARVO, "-window-id", hex(window)])
+            self.assertIsNotNone(wait_for_bands(d, 0, 0, 480), "no backdrop at 640 x 480")
+            for width, height in ((400, 300), (800, 600)):
+                x.resize(window, width, height)
+                shot = wait_for_bands(d, 0, 0, height, 20)
+                self.assertIsNotNone(shot, "no backdrop at %d x %d" % (width, height))
+                self.assertEqual(band_errors(shot, 0, 0, height, 8), [], (width, height))
+                self.assertIsNone(show.poll())
+            d.signal(show)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.output(show), ("", ""))
+
+    def test_the_window_destroyed_under_it_ends_it_quietly(self):
+        for moment in (1.5, 6):  # during the title card, and while a figure is drawn
+            with self.subTest(after=moment), harness.Display(800, 600) as d, \
+                    xwindows.Client(d.name) as x:
+                window = x.create(60, 50, 640, 480)
+                show = d.start([ZARVO, "-window-id", hex(window)])
+                time.sleep(moment)
+                self.assertIsNone(show.poll())
+                x.destroy(window)
+                self.assertEqual(d.wait_exit(show, 2.0), 0)
+                self.assertEqual(d.output(show), ("", ""))
+
+
+class Refused(unittest.TestCase):
+    def test_bad_window_or_argument_gives_one_line_and_status_2(self):
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            shown = x.create(0, 0, 100, 100)
+            input_only = x.create_input_only(200, 0, 100, 100)
+            cases = {
+                "unknown argument": (["--fullscreen"], {}, "--fullscreen"),
+                "malformed id": (["-window-id", "12ab"], {}, "12ab"),
+                "no such window": (["-window-id", "0x1fffff0"], {}, "0x1fffff0"),
+                "no such window in the environment": ([], {"XSCREENSAVER_WINDOW": "0x1fffff0"},
+                                                      "0x1fffff0"),
+                "input-only window": (["-window-id", hex(input_only)], {}, hex(input_only)),
+            }
+            for name, (args, env, named) in cases.items():
+                with self.subTest(name):
+                    done = subprocess.run([ZARVO] + args, env=d.env(env), stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=30)
+                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.stdout, b"")
+                    lines = done.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertTrue(lines[0].startswith("zarvo: "), lines[0])
+                    self.assertIn(named, lines[0])
+            self.assertEqual(sorted(d.windows()), sorted([hex(shown), hex(input_only)]))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,112 @@
+"""Windows of the test's own on an X display, made through Xlib (ctypes on
+libX11.so.6), for the program to draw in the way a screen saver hands a
+display mode its window.
+
+    with xwindows.Client(d.name) as x:
+        window = x.create(60, 50, 640, 480)   # mapped, grey, at a known place
+        x.resize(window, 400, 300)
+        x.destroy(window)
+
+The connection stays open for as long as the windows should live: X destroys
+a client's windows when its connection closes.
+"""
+
+import ctypes
+
+_xlib = ctypes.CDLL("libX11.so.6")
+_xlib.XOpenDisplay.restype = ctypes.c_void_p
+_xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+_xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+_xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                      ctypes.c_ulong]
+_xlib.XCreateWindow.restype = ctypes.c_ulong
+_xlib.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+for _name in ("XMapWindow", "XUnmapWindow", "XDestroyWindow"):
+    getattr(_xlib, _name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_xlib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+_xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+_xfixes = ctypes.CDLL("libXfixes.so.3")
+_xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+_xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+_xlib.XFree.argtypes = [ctypes.c_void_p]
+
+_INPUT_ONLY = 2
+GREY = (0x40, 0x40, 0x40)  # the background of the windows made here, on a 24-bit display
+
+
+class Client:
+    """One connection to the display named, holding the windows it makes."""
+
+    def __init__(self, display_name):
+        self._display = _xlib.XOpenDisplay(display_name.encode())
+        if not self._display:
+            raise RuntimeError("cannot open display %s" % display_name)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        if self._display:
+            _xlib.XCloseDisplay(self._display)
+            self._display = None
+
+    def create(self, x, y, width, height, mapped=True):
+        """A grey top-level window at (x, y); its id."""
+        window = _xlib.XCreateSimpleWindow(self._display, _xlib.XDefaultRootWindow(self._display),
+                                           x, y, width, height, 0, 0, 0x404040)
+        if mapped:
+            _xlib.XMapWindow(self._display, window)
+        _xlib.XSync(self._display, 0)
+        return window
+
+    def create_input_only(self, x, y, width, height):
+        """A mapped window that takes input and shows nothing."""
+        window = _xlib.XCreateWindow(self._display, _xlib.XDefaultRootWindow(self._display),
+                                     x, y, width, height, 0, 0, _INPUT_ONLY, None, 0, None)
+        _xlib.XMapWindow(self._display, window)
+        _xlib.XSync(self._display, 0)
+        return window
+
+    def resize(self, window, width, height):
+        _xlib.XResizeWindow(self._display, window, width, height)
+        _xlib.XSync(self._display, 0)
+
+    def unmap(self, window):
+        _xlib.XUnmapWindow(self._display, window)
+        _xlib.XSync(self._display, 0)
+
+    def cursor_shown(self):
+        """Whether the pointer shows anything where it is: some pixel of its image not transparent."""
+        image = _xfixes.XFixesGetCursorImage(self._display)
+        if not image:
+            raise RuntimeError("no cursor image")
+        try:
+            c = image.contents
+            return any(c.pixels[i] >> 24 for i in range(c.width * c.height))
+        finally:
+            _xlib.XFree(image)
+
+    def destroy(self, window):
+        _xlib.XDestroyWindow(self._display, window)
+        _xlib.XSync(self._display, 0)
