@@ -13,9 +13,11 @@ if [[ "${1:-}" == "--tests" ]]; then
              xdotool imagemagick x11-apps python3 procps desktop-file-utils)
 fi
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
@@ -27,5 +29,15 @@ if ((${#missing[@]})); then
     "${missing[@]}"
 fi
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The program alone needs neither GoogleTest nor Google Benchmark: without --tests, their parts are
+# left out where what they need is missing, so a first ./run.sh builds just the show.
+options=()
+if [[ "${1:-}" == "--tests" ]]; then
+  options=(-DZARVO_TESTS=ON -DZARVO_BENCHMARKS=ON)
+else
+  { installed libgtest-dev && installed python3; } || options+=(-DZARVO_TESTS=OFF)
+  installed libbenchmark-dev || options+=(-DZARVO_BENCHMARKS=OFF)
+fi
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$top/build" -j "$(nproc)"
