@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever this machine lacks for zarvo (only what is missing, with
 # apt-get) and builds it into build/. With --tests, also what the tests and
-# benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools and the
-# desktop-entry checker.
+# benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools, the
+# desktop-entry checker and Xorg's dummy driver (several monitors on one screen).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -10,7 +10,8 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
           fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
-             xdotool imagemagick x11-apps python3 procps desktop-file-utils)
+             xdotool imagemagick x11-apps python3 procps desktop-file-utils
+             xserver-xorg-core xserver-xorg-video-dummy)
 fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -203,6 +203,20 @@ class WindowChanges(unittest.TestCase):
             self.assertEqual(d.wait_exit(show, 1.0), 0)
             self.assertEqual(d.output(show), ("", ""))
 
+    def test_a_part_uncovered_is_drawn_again(self):
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            window = x.create(0, 0, 640, 480)
+            show = d.start([ZARVO, "-window-id", hex(window)])
+            self.assertIsNotNone(wait_for_bands(d, 0, 0, 480), "no backdrop")
+            over = x.create(0, 0, 100, 480)
+            self.assertEqual(d.pixel(8, 200), xwindows.GREY)
+            x.destroy(over)  # the server fills the part with the window's grey background
+            shot = d.wait_for(lambda: (lambda s: s if not band_errors(s, 0, 0, 480, 8) else None)(
+                d.screenshot()), 2, 0.1)
+            self.assertIsNotNone(shot, "the uncovered part was not drawn again")
+            d.signal(show)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+
     def test_the_window_destroyed_under_it_ends_it_quietly(self):
         for moment in (1.5, 6):  # during the title card, and while a figure is drawn
             with self.subTest(after=moment), harness.Display(800, 600) as d, \

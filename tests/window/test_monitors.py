@@ -1,0 +1,134 @@
+"""The show with more than one monitor: it runs on the primary one, every
+other monitor is black for as long as it runs, and input on any of them
+ends it."""
+
+import signal
+import time
+import unittest
+
+import harness
+import multihead
+import xwindows
+
+ZARVO = harness.binary()
+
+
+def region_colours(shot, box, step=4):
+    """The colours seen in box (x, y, width, height) of shot, sampled every step pixels."""
+    width, _, data = shot
+    left, top, w, h = box
+    seen = set()
+    for y in range(top, top + h, step):
+        for x in range(left, left + w, step):
+            i = (y * width + x) * 3
+            seen.add(tuple(data[i:i + 3]))
+    return seen
+
+
+def wait_for_bands(d, monitor):
+    """A screenshot with the first backdrop's bluest band on monitor, or None."""
+    x, y, _, h = monitor
+    return d.wait_for(lambda: (lambda s: s if d.pixel(x + 8, y + (h // 200) * 100, s) == (0, 0, 100)
+                               else None)(d.screenshot()), 15, 0.2)
+
+
+def windows_by_geometry(d):
+    return {d.geometry(w): w for w in d.windows()}
+
+
+class OtherMonitors(unittest.TestCase):
+    def start(self, d):
+        """The show started on d: (process, its window, the cover of the other monitor)."""
+        show = d.start(ZARVO)
+        mapped = d.wait_for(lambda: (lambda w: w if len(w) == 2 else None)(d.windows()), 10, 0.1)
+        self.assertIsNotNone(mapped, "not two windows: %s" % d.windows())
+        by_place = windows_by_geometry(d)
+        primary = d.monitors[d._primary]
+        other = d.monitors[1 - d._primary]
+        self.assertEqual(set(by_place), {primary, other}, "the windows do not fit the monitors")
+        return show, by_place[primary], by_place[other]
+
+    def test_the_other_monitor_is_black_and_input_on_either_ends_the_show(self):
+        def click_on_cover(d, cover, main):
+            x, y, w, h = d.geometry(cover)
+            d.move(x + w // 2, y + h // 2)
+            d.click(1)
+
+        def key_to_cover(d, cover, main):
+            d.tool("xdotool", "windowfocus", "--sync", cover)
+            d.key("space")
+
+        def key_to_show(d, cover, main):
+            d.key("q")
+
+        cases = [(0, click_on_cover), (1, click_on_cover), (0, key_to_cover), (1, key_to_show)]
+        for primary, action in cases:
+            with self.subTest(primary=primary, action=action.__name__), \
+                    multihead.Monitors(2, primary=primary) as d:
+                show, main, cover = self.start(d)
+                here, there = d.monitors[primary], d.monitors[1 - primary]
+                shot = wait_for_bands(d, here)
+                self.assertIsNotNone(shot, "no backdrop on the primary monitor")
+                self.assertEqual(region_colours(shot, there), {(0, 0, 0)})
+                self.assertIn("_NET_WM_STATE_ABOVE", d.tool("xprop", "-id", cover, "_NET_WM_STATE"))
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
+                              d.tool("xprop", "-id", cover, "_NET_WM_STATE"))
+
+                # Something shown over the cover and taken away again: black once more.
+                with xwindows.Client(d.name) as x:
+                    over = x.create(there[0] + 100, there[1] + 100, 300, 200)
+                    self.assertEqual(d.pixel(there[0] + 150, there[1] + 150), xwindows.GREY)
+                    x.destroy(over)
+                time.sleep(0.3)
+                self.assertEqual(region_colours(d.screenshot(), there), {(0, 0, 0)})
+                self.assertIsNone(show.poll())
+
+                d.move(there[0] + 17, there[1] + 23)
+                started = time.monotonic()
+                action(d, cover, main)
+                self.assertEqual(d.wait_exit(show, 1.0 + (time.monotonic() - started)), 0)
+                # The pointer goes to the centre of the show's own monitor.
+                self.assertEqual(d.pointer(), (here[0] + here[2] // 2, here[1] + here[3] // 2))
+                self.assertEqual(d.windows(), [])
+                self.assertEqual(d.output(show), ("", ""))
+
+    def test_a_modifier_held_from_the_start_survives_the_focus_moving_between_them(self):
+        with multihead.Monitors(2) as d:
+            d.tool("xdotool", "keydown", "Control_L")
+            show, main, cover = self.start(d)
+            time.sleep(1)
+            for window in (cover, main, cover):
+                d.tool("xdotool", "windowfocus", "--sync", window)
+                time.sleep(0.4)
+            self.assertIsNone(show.poll(), "a key held since before the start ended the show")
+            d.tool("xdotool", "keyup", "Control_L")
+            time.sleep(0.5)
+            self.assertIsNone(show.poll(), "letting the key go ended the show")
+            d.key("Control_L")
+            self.assertEqual(d.wait_exit(show, 5), 0, "a fresh press counts")
+
+    def test_sigterm_ends_it_with_both_windows(self):
+        with multihead.Monitors(2) as d:
+            show, _, _ = self.start(d)
+            time.sleep(1)
+            d.signal(show, signal.SIGTERM)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.windows(), [])
+
+
+class SeparateScreens(unittest.TestCase):
+    def test_the_show_alone_on_the_first_screen(self):
+        # SDL lists the second X screen's monitor at the same place as the
+        # first's and can put no window on it: a cover would only hide the show.
+        with multihead.SeparateScreens(800, 600) as d:
+            show = d.start(ZARVO)
+            window = d.wait_for_window()
+            self.assertIsNotNone(wait_for_bands(d, (0, 0, 800, 600)), "the show is hidden")
+            self.assertEqual(d.windows(), [window])
+            self.assertEqual(d.geometry(window), (0, 0, 800, 600))
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
