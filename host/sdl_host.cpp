@@ -165,6 +165,10 @@ SdlHost::SdlHost(const Invocation& invocation) : module_(invocation.mode != RunM
     // A plain window surface, so only the changed boxes travel to the server.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL keeps screen savers away while it runs, by resetting the idle time
+    // and telling them of user activity: a module would wake the very screen
+    // saver that runs it.
+    if (module_) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (depth_ <= 8) {
         // SDL would pick an 8-bit TrueColor visual if the server has one; the
         // default visual is the one whose colormap the desktop shares.
@@ -217,6 +221,9 @@ void SdlHost::AttachForeign(unsigned long id) {
     watchedWindow = id;
     watchedGone = false;
     earlierHandler = XSetErrorHandler(WatchErrors);
+    // Else SDL marks the window as a place to drop files on, for good.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
     if (window_ == nullptr) {
         throw WindowUnusable("cannot draw in window " + WindowName(id) + ": " + SDL_GetError());

@@ -85,6 +85,7 @@ class GivenWindow(unittest.TestCase):
             with self.subTest(name), harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
                 window = x.create(*box)
                 d.move(box[0] + 3, box[1] + 3)  # over the window, near its corner
+                properties = d.tool("xprop", "-id", hex(window))
                 args, env = way(window)
                 show = d.start(args, env)
                 shot = wait_for_bands(d, box[0], box[1], box[3])
@@ -113,6 +114,21 @@ class GivenWindow(unittest.TestCase):
                 self.assertEqual(d.output(show), ("", ""))
                 self.assertEqual(d.pointer(), (box[0] + 3, box[1] + 3), "the pointer moved at the end")
                 self.assertTrue(viewable(d, window), "the window was destroyed or unmapped")
+                self.assertEqual(d.tool("xprop", "-id", hex(window)), properties,
+                                 "the window's properties changed")
+
+    def test_the_idle_time_goes_on_counting(self):
+        # Screen savers watch it: a module resetting it would wake the one that runs it.
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            window = x.create(60, 50, 640, 480)
+            time.sleep(1)
+            idle, since = x.idle_seconds(), time.monotonic()
+            show = d.start([ZARVO, "-window-id", hex(window)])
+            self.assertIsNotNone(wait_for_bands(d, 60, 50, 480), "no backdrop")
+            self.assertGreater(x.idle_seconds(), idle + time.monotonic() - since - 0.5, "at the start")
+            d.signal(show)
+            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertGreater(x.idle_seconds(), idle + time.monotonic() - since - 0.5, "at the end")
 
     def test_a_small_preview_is_a_small_copy(self):
         box = (100, 80, 320, 240)

@@ -47,6 +47,18 @@ _xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
 _xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
 _xlib.XFree.argtypes = [ctypes.c_void_p]
 
+
+
+class _SaverInfo(ctypes.Structure):
+    _fields_ = [("window", ctypes.c_ulong), ("state", ctypes.c_int), ("kind", ctypes.c_int),
+                ("til_or_since", ctypes.c_ulong), ("idle", ctypes.c_ulong),
+                ("eventMask", ctypes.c_ulong)]
+
+
+_xss = ctypes.CDLL("libXss.so.1")
+_xss.XScreenSaverAllocInfo.restype = ctypes.POINTER(_SaverInfo)
+_xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_SaverInfo)]
+
 _INPUT_ONLY = 2
 GREY = (0x40, 0x40, 0x40)  # the background of the windows made here, on a 24-bit display
 
@@ -106,6 +118,17 @@ class Client:
             return any(c.pixels[i] >> 24 for i in range(c.width * c.height))
         finally:
             _xlib.XFree(image)
+
+    def idle_seconds(self):
+        """The server's idle time: since the last input, or since a client reset it."""
+        info = _xss.XScreenSaverAllocInfo()
+        try:
+            if not _xss.XScreenSaverQueryInfo(self._display, _xlib.XDefaultRootWindow(self._display),
+                                              info):
+                raise RuntimeError("no screen-saver extension")
+            return info.contents.idle / 1000.0
+        finally:
+            _xlib.XFree(info)
 
     def destroy(self, window):
         _xlib.XDestroyWindow(self._display, window)
