@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -151,9 +151,12 @@ SdlHost::SdlHost(const Invocation& invocation) : module_(invocation.mode != RunM
         XWindowAttributes attributes{};
         const bool found = ReadAttributes(probe, foreign_, attributes);
         XCloseDisplay(probe);
-        if (!found) throw WindowUnusable("there is no window " + WindowName(foreign_) + " on this display");
+        if (!found) {
+            throw WindowUnusable("there is no window " + WindowName(foreign_) + " on this display");
+        }
         if (attributes.c_class != InputOutput) {
-            throw WindowUnusable("window " + WindowName(foreign_) + " is input-only: nothing can be drawn in it");
+            throw WindowUnusable("window " + WindowName(foreign_) +
+                                 " is input-only: nothing can be drawn in it");
         }
         depth_ = attributes.depth;
     } else {
@@ -204,7 +207,7 @@ SdlHost::~SdlHost() {
     sound_.reset();
     text_.reset();
     palette_.reset();
-    for (const Cover& cover : covers_) SDL_DestroyWindow(cover.Sdl);
+    for (SDL_Window* cover : covers_) SDL_DestroyWindow(cover);
     if (window_ != nullptr) {
         // A window that SDL did not make is only let go of, never destroyed;
         // its cursor is its owner's business.
@@ -332,7 +335,7 @@ void SdlHost::CoverOtherDisplays() {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display, info.info.x11.window, &attributes);
         XSetWindowBackground(display, info.info.x11.window, BlackPixelOfScreen(attributes.screen));
-        covers_.push_back({window, info.info.x11.window});
+        covers_.push_back(window);
         covered.push_back(area);
     }
 }
@@ -346,10 +349,12 @@ void SdlHost::ShowForm() {
             XQueryKeymap(display, keys);
             for (const ModifierKey& m : kModifiers) {
                 const KeyCode code = XKeysymToKeycode(display, m.X);
-                if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) heldAtShow_.insert(m.Sdl);
+                if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) {
+                    heldAtShow_.insert(m.Sdl);
+                }
             }
         }
-        for (const Cover& cover : covers_) SDL_ShowWindow(cover.Sdl);
+        for (SDL_Window* cover : covers_) SDL_ShowWindow(cover);
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         SDL_SetWindowInputFocus(window_);
@@ -477,14 +482,12 @@ void SdlHost::Dispatch(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.windowID != SDL_GetWindowID(window_)) {
-                const auto cover =
-                    std::find_if(covers_.begin(), covers_.end(), [&](const Cover& c) {
-                        return SDL_GetWindowID(c.Sdl) == event.window.windowID;
-                    });
-                if (cover == covers_.end()) break;
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueryUnload(FormControlMenu);
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED && xDisplay_ != nullptr) {
-                    XClearWindow(static_cast<Display*>(xDisplay_), cover->X);
+                const bool cover = std::any_of(covers_.begin(), covers_.end(), [&](SDL_Window* c) {
+                    return SDL_GetWindowID(c) == event.window.windowID;
+                });
+                // Their exposures the server paints black by itself.
+                if (cover && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    QueryUnload(FormControlMenu);
                 }
                 break;
             }

@@ -84,11 +84,6 @@ protected:
                   const TextStyle& style) override;
 
 private:
-    struct Cover {
-        SDL_Window* Sdl;
-        unsigned long X;  // its X window
-    };
-
     void AttachForeign(unsigned long id);
     void CoverOtherDisplays();
     void FollowForeignSize();
@@ -110,8 +105,8 @@ private:
     double frame_ = 1.0 / 60;  // seconds per display refresh
 
     SDL_Window* window_ = nullptr;
-    std::vector<Cover> covers_;  // black windows over the other displays
-    void* xDisplay_ = nullptr;  // SDL's own X connection, once the window exists
+    std::vector<SDL_Window*> covers_;  // black windows over the other displays
+    void* xDisplay_ = nullptr;         // SDL's own X connection, once the window exists
     bool shown_ = false;
     int cursorCount_ = 0;
     std::unique_ptr<X11Presenter> palette_;
