@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -92,18 +93,24 @@ bool ReadAttributes(Display* display, Window window, XWindowAttributes& attribut
     return got != 0 && !probeFailed;
 }
 
-// A module's window belongs to the screen saver, which may destroy it while
-// the show still draws in it. Errors naming that window are then expected:
-// they are noted, and the show ends. Every other error goes where it went.
-XID watchedWindow = 0;
+// X errors that are expected rather than the end of the process. SDL wakes
+// its own wait for events by sending an event to the window over a second
+// connection, which can reach the server after the window is destroyed at
+// the end. A module's window belongs to the screen saver, which may destroy
+// it while the show still draws in it: that is noted, and the show ends.
+// Every other error goes on to Xlib's handler, which reports it and exits.
+// Set before SDL starts, so that SDL hands errors on here and puts this
+// handler back, not Xlib's, when it closes its connections.
+XID watchedWindow = 0;  // a module's window
 bool watchedGone = false;
-XErrorHandler earlierHandler = nullptr;
-int WatchErrors(Display* display, XErrorEvent* error) {
+XErrorHandler xlibHandler = nullptr;
+int ExpectedErrors(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
     if (watchedWindow != 0 && error->resourceid == watchedWindow) {
         if (error->error_code == BadWindow || error->error_code == BadDrawable) watchedGone = true;
         return 0;
     }
-    return earlierHandler != nullptr ? earlierHandler(display, error) : 0;
+    return xlibHandler != nullptr ? xlibHandler(display, error) : 0;
 }
 
 std::string WindowName(unsigned long id) {
@@ -177,6 +184,8 @@ SdlHost::SdlHost(const Invocation& invocation) : module_(invocation.mode != RunM
         // default visual is the one whose colormap the desktop shares.
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(defaultVisual).c_str());
     }
+    const XErrorHandler earlier = XSetErrorHandler(ExpectedErrors);
+    if (earlier != ExpectedErrors) xlibHandler = earlier;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
     if (module_) {
         try {
@@ -214,8 +223,6 @@ SdlHost::~SdlHost() {
         if (!module_) SDL_ShowCursor(SDL_ENABLE);
         SDL_DestroyWindow(window_);
     }
-    // Errors about a module's window that has gone arrive while they are still expected.
-    Flush();
     SDL_Quit();
     if (lockFd_ >= 0) close(lockFd_);
 }
@@ -223,7 +230,6 @@ SdlHost::~SdlHost() {
 void SdlHost::AttachForeign(unsigned long id) {
     watchedWindow = id;
     watchedGone = false;
-    earlierHandler = XSetErrorHandler(WatchErrors);
     // Else SDL marks the window as a place to drop files on, for good.
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
