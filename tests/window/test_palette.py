@@ -72,6 +72,10 @@ class EightBitDisplay(unittest.TestCase):
             self.assertEqual(off_cube, 0, "colours off the cube of %d levels" % sizes[0])
             # A backdrop would have put blue at the edges; they stay black
             # (no figure reaches further than 358 pixels from the centre).
+            # The title stands for three seconds and the first reveal then
+            # wipes it away; after that, whatever is lit is figures (whose
+            # colour may well be the title's nearest cube colour too).
+            title_gone = time.monotonic() + 3.6
             seen_figures = False
             end = time.monotonic() + 20
             while time.monotonic() < end and not seen_figures:
@@ -81,7 +85,7 @@ class EightBitDisplay(unittest.TestCase):
                         self.assertEqual(d.pixel(x, y, shot), (0, 0, 0), (x, y))
                 lit, off_cube, furthest = survey(shot, (400, 300), levels)
                 self.assertEqual(off_cube, 0, "colours outside the cube")
-                seen_figures = lit > 200 and title_colours(shot)[gold] < 50
+                seen_figures = lit > 200 and time.monotonic() > title_gone
                 self.assertLess(furthest, 360, "lit pixels far from the centre")
                 time.sleep(0.3)
             self.assertTrue(seen_figures, "no figures after the title")
