@@ -65,14 +65,19 @@ class Display:
     # --- the server ---------------------------------------------------------
 
     def __enter__(self):
+        self.start_server(["Xvfb", "-screen", "0",
+                           "%dx%dx%d" % (self.width, self.height, self.depth),
+                           "-nolisten", "tcp", "-noreset"])
+        return self
+
+    def start_server(self, argv):
+        """Starts the X server argv, told to pick a free display and name it on a pipe."""
         self.runtime_dir = tempfile.mkdtemp(prefix="zarvo-test-")
         read_end, write_end = os.pipe()
         try:
             self._server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 "%dx%dx%d" % (self.width, self.height, self.depth),
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                argv + ["-displayfd", str(write_end)], pass_fds=(write_end,),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_end)
             write_end = -1
             number = b""
@@ -81,7 +86,7 @@ class Display:
                 ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
                 chunk = os.read(read_end, 16) if ready else b""
                 if not chunk:
-                    raise RuntimeError("Xvfb did not start")
+                    raise RuntimeError("%s did not start" % argv[0])
                 number += chunk
         except BaseException:
             self.__exit__(None, None, None)
@@ -91,7 +96,6 @@ class Display:
             if write_end >= 0:
                 os.close(write_end)
         self.name = ":" + number.decode().strip()
-        return self
 
     def __exit__(self, *exc):
         for program in self._programs:

@@ -14,11 +14,8 @@ Both are harness.Display in all else.
 """
 
 import os
-import select
 import shutil
-import subprocess
 import tempfile
-import time
 import unittest
 
 import harness
@@ -56,34 +53,6 @@ EndSection
 """
 
 
-def _start(display, argv):
-    """Starts the server argv (given -displayfd FD at the end) for display; sets display.name."""
-    display.runtime_dir = tempfile.mkdtemp(prefix="zarvo-test-")
-    read_end, write_end = os.pipe()
-    try:
-        display._server = subprocess.Popen(
-            argv + ["-displayfd", str(write_end)], pass_fds=(write_end,),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        write_end = -1
-        number = b""
-        end = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                raise RuntimeError("%s did not start" % argv[0])
-            number += chunk
-    except BaseException:
-        display.__exit__(None, None, None)
-        raise
-    finally:
-        os.close(read_end)
-        if write_end >= 0:
-            os.close(write_end)
-    display.name = ":" + number.decode().strip()
-
-
 class Monitors(harness.Display):
     """An Xorg server on the dummy driver with count monitors of width x height
     side by side, left to right; the one numbered primary is the primary."""
@@ -106,8 +75,9 @@ class Monitors(harness.Display):
             f.write(_CONFIG.format(w=w, h=h, w1=w + 40, w2=w + 168, w3=w + 256, h1=h + 1,
                                    h2=h + 5, h3=h + 28, total=self.width))
         # No virtual terminal of its own and no input devices but XTEST's.
-        _start(self, ["Xorg", "-config", config, "-noreset", "-nolisten", "tcp", "-sharevts",
-                      "-novtswitch", "-keeptty", "-logfile", os.path.join(self._config_dir, "log")])
+        self.start_server(["Xorg", "-config", config, "-noreset", "-nolisten", "tcp", "-sharevts",
+                           "-novtswitch", "-keeptty", "-logfile",
+                           os.path.join(self._config_dir, "log")])
         try:
             mode = "%dx%d" % (w, h)
             for i, (x, y, _, _) in enumerate(self.monitors):
@@ -140,6 +110,6 @@ class SeparateScreens(harness.Display):
 
     def __enter__(self):
         size = "%dx%dx%d" % (self.width, self.height, self.depth)
-        _start(self, ["Xvfb", "-screen", "0", size, "-screen", "1", size, "-nolisten", "tcp",
-                      "-noreset"])
+        self.start_server(["Xvfb", "-screen", "0", size, "-screen", "1", size, "-nolisten", "tcp",
+                           "-noreset"])
         return self
