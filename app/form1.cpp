@@ -4,9 +4,7 @@
 
 namespace zarvo {
 
-std::int32_t RoundHalfEven(double v) {
-    return static_cast<std::int32_t>(std::nearbyint(v));
-}
+std::int32_t RoundHalfEven(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
 Form1::Form1(Host& host) : host_(host) { host_.Attach(this); }
 
@@ -14,8 +12,8 @@ void Form1::Form_Load() {
     if (host_.PreviousInstance()) host_.Terminate();
     if (host_.GetDeviceCaps(Surface::Window, BITSPIXEL) == 8) PaletteMode = true;
 
-    ScreenW = static_cast<std::int16_t>(
-        RoundHalfEven(host_.ScreenWidthTwips() / host_.TwipsPerPixelX()));
+    ScreenW =
+        static_cast<std::int16_t>(RoundHalfEven(host_.ScreenWidthTwips() / host_.TwipsPerPixelX()));
     ScreenH = static_cast<std::int16_t>(
         RoundHalfEven(host_.ScreenHeightTwips() / host_.TwipsPerPixelY()));
     TwipsPerPixel = static_cast<std::int16_t>(RoundHalfEven(host_.TwipsPerPixelX()));
@@ -27,8 +25,8 @@ void Form1::Form_Load() {
     host_.PlacePicture(0, 0, ScreenW, ScreenH);
 
     LastResult = host_.ShowCursor(0);
-    LastResult = host_.SetWindowPos(Surface::Window, HWND_TOPMOST, 0, 0, 0, 0,
-                                    SWP_NOMOVE + SWP_NOSIZE);
+    LastResult =
+        host_.SetWindowPos(Surface::Window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE + SWP_NOSIZE);
 
     host_.Seed(host_.Clock());
     StartSeconds = RoundHalfEven(host_.Clock());

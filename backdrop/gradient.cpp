@@ -3,9 +3,7 @@
 
 namespace zarvo {
 
-Colour BandColour(int i) {
-    return RGB(0, 0, i <= 100 ? i : 200 - i);
-}
+Colour BandColour(int i) { return RGB(0, 0, i <= 100 ? i : 200 - i); }
 
 void Form1::PaintBands(Surface surface, bool horizontal) {
     const int thickness = horizontal ? ScreenH / 200 : ScreenW / 200;
@@ -28,7 +26,8 @@ void Form1::PaintInitialBackdrop() {
     PaintBands(Surface::Window, true);
     host_.Refresh(Surface::Window);
     host_.SetKeptImage(Surface::Window, false);
-    LastResult = host_.BitBlt(Surface::Pic1, 0, 0, ScreenW, ScreenH, Surface::Window, 0, 0, SRCCOPY);
+    LastResult =
+        host_.BitBlt(Surface::Pic1, 0, 0, ScreenW, ScreenH, Surface::Window, 0, 0, SRCCOPY);
 }
 
 void Form1::PaintNextBackdrop() {

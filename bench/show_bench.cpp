@@ -15,8 +15,9 @@ namespace {
 
 struct Stage {
     explicit Stage(const benchmark::State& state)
-        : host(std::make_unique<HeadlessHost>(HeadlessOptions{
-              .Width = static_cast<int>(state.range(0)), .Height = static_cast<int>(state.range(1))})),
+        : host(std::make_unique<HeadlessHost>(
+              HeadlessOptions{.Width = static_cast<int>(state.range(0)),
+                              .Height = static_cast<int>(state.range(1))})),
           form(std::make_unique<Form1>(*host)) {
         host->SetRecording(false);
         host->SetExecutableFolder("/nonexistent-folder");

@@ -24,8 +24,8 @@ std::string StatusText(const LocalTime& now, double secondsWatched) {
         if (h >= 13) h -= 12;
     }
     const long long minutes = static_cast<long long>(std::nearbyint(secondsWatched)) / 60;
-    return "* ZARVO-2 * " + now.DateText() + marker + LastTwo(" ", h) + ":" + LastTwo("00", now.Minute) + " * Spend " + std::to_string(minutes) +
-           " minutes *";
+    return "* ZARVO-2 * " + now.DateText() + marker + LastTwo(" ", h) + ":" +
+           LastTwo("00", now.Minute) + " * Spend " + std::to_string(minutes) + " minutes *";
 }
 
 void Form1::ShowStatus() {
@@ -41,8 +41,7 @@ void Form1::ShowStatus() {
     const int q = TwipsPerPixel * 20;
     host_.SetFontSize(static_cast<float>(std::floor(q / 15.0)) * s);
 
-    const std::string text =
-        StatusText(host_.Now(), host_.MonotonicSeconds() - WatchStart);
+    const std::string text = StatusText(host_.Now(), host_.MonotonicSeconds() - WatchStart);
     host_.Text(10 * s, static_cast<float>(CentreY + 10), text);
 
     if (Pause(3)) return;

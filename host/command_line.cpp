@@ -41,7 +41,8 @@ std::string ReadWindowId(std::string_view text, unsigned long& id) {
         digits.remove_prefix(2);
     }
     unsigned long value = 0;
-    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (digits.empty() || end == digits.data() ||
         (failure != std::errc() && failure != std::errc::result_out_of_range)) {
         return "not a window id (0x-prefixed hex, or decimal)";
@@ -71,7 +72,8 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
         if (argument == "-root" || argument == "--root") {
             root = true;
         } else if (argument == "-window-id" || argument == "--window-id") {
-            if (i + 1 >= argc) return Failure(std::string(argument) + " needs a window id; " + Usage);
+            if (i + 1 >= argc)
+                return Failure(std::string(argument) + " needs a window id; " + Usage);
             idOption = argument;
             explicitId = argv[++i];
         } else {
@@ -82,11 +84,13 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
     Invocation invocation;
     if (explicitId != nullptr) {
         const std::string why = ReadWindowId(explicitId, invocation.windowId);
-        if (!why.empty()) return Failure(std::string(idOption) + " " + Quoted(explicitId) + ": " + why);
+        if (!why.empty())
+            return Failure(std::string(idOption) + " " + Quoted(explicitId) + ": " + why);
         invocation.mode = RunMode::GivenWindow;
     } else if (screensaverWindow != nullptr) {
         const std::string why = ReadWindowId(screensaverWindow, invocation.windowId);
-        if (!why.empty()) return Failure("$XSCREENSAVER_WINDOW " + Quoted(screensaverWindow) + ": " + why);
+        if (!why.empty())
+            return Failure("$XSCREENSAVER_WINDOW " + Quoted(screensaverWindow) + ": " + why);
         invocation.mode = RunMode::GivenWindow;
     } else if (root) {
         invocation.mode = RunMode::RootWindow;

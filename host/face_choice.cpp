@@ -44,9 +44,9 @@ bool HasFamily(const FontFile& face, std::string_view family) {
 }
 
 const std::vector<std::string_view>& MinchoFamilies() {
-    static const std::vector<std::string_view> families{
-        "IPAMincho", "TakaoMincho", "IPAexMincho", "IPAPMincho", "Noto Serif CJK JP",
-        "Source Han Serif JP"};
+    static const std::vector<std::string_view> families{"IPAMincho",         "TakaoMincho",
+                                                        "IPAexMincho",       "IPAPMincho",
+                                                        "Noto Serif CJK JP", "Source Han Serif JP"};
     return families;
 }
 

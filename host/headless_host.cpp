@@ -6,7 +6,8 @@
 namespace zarvo {
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(options), wall_(CivilSeconds(1998, 5, 13, 10, 0, 0)),
+    : options_(options),
+      wall_(CivilSeconds(1998, 5, 13, 10, 0, 0)),
       folder_(RunningExecutableFolder()) {}
 
 void HeadlessHost::SetNow(int year, int month, int day, int hour, int minute, double second) {
@@ -69,8 +70,9 @@ Brush HeadlessHost::CreateSolidBrush(Colour colour) {
 }
 
 std::int32_t HeadlessHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
-    if (Watched()) Record("FillRect", {double(surface), double(rect.Left), double(rect.Top), double(rect.Right),
-                        double(rect.Bottom), double(brush)});
+    if (Watched())
+        Record("FillRect", {double(surface), double(rect.Left), double(rect.Top),
+                            double(rect.Right), double(rect.Bottom), double(brush)});
     return RasterHost::FillRect(surface, rect, brush);
 }
 
@@ -83,8 +85,9 @@ std::int32_t HeadlessHost::DeleteObject(Brush brush) {
 
 std::int32_t HeadlessHost::BitBlt(Surface destination, int x, int y, int width, int height,
                                   Surface source, int xSource, int ySource, std::int32_t rop) {
-    if (Watched()) Record("BitBlt", {double(destination), double(x), double(y), double(width), double(height),
-                      double(source), double(xSource), double(ySource), double(rop)});
+    if (Watched())
+        Record("BitBlt", {double(destination), double(x), double(y), double(width), double(height),
+                          double(source), double(xSource), double(ySource), double(rop)});
     return RasterHost::BitBlt(destination, x, y, width, height, source, xSource, ySource, rop);
 }
 
@@ -123,9 +126,12 @@ std::int32_t HeadlessHost::SetWindowPos(Surface window, std::int32_t insertAfter
 std::int32_t HeadlessHost::sndPlaySoundA(const char* path, unsigned flags) {
     Record("sndPlaySoundA", {double(flags)}, path);
     switch (sound_) {
-        case SoundBehaviour::Succeed: return 1;
-        case SoundBehaviour::ReturnFailure: return 0;
-        case SoundBehaviour::Throw: break;
+        case SoundBehaviour::Succeed:
+            return 1;
+        case SoundBehaviour::ReturnFailure:
+            return 0;
+        case SoundBehaviour::Throw:
+            break;
     }
     throw std::runtime_error("no sound device");
 }
@@ -134,8 +140,12 @@ void HeadlessHost::Deliver(Input input) {
     FormEvents* events = Events();
     if (events == nullptr) return;
     switch (input) {
-        case Input::Click: events->Form_Click(); break;
-        case Input::Key: events->Form_KeyDown(32, 0); break;
+        case Input::Click:
+            events->Form_Click();
+            break;
+        case Input::Key:
+            events->Form_KeyDown(32, 0);
+            break;
         case Input::Close: {
             int cancel = 0;
             events->Form_QueryUnload(cancel, FormControlMenu);
@@ -160,9 +170,7 @@ void HeadlessHost::PumpEvents() {
     }
 }
 
-float HeadlessHost::Clock() {
-    return static_cast<float>(CivilTime(wall_).SecondsSinceMidnight());
-}
+float HeadlessHost::Clock() { return static_cast<float>(CivilTime(wall_).SecondsSinceMidnight()); }
 
 float HeadlessHost::Random() {
     ++randomDraws_;

@@ -25,7 +25,7 @@ struct HeadlessOptions {
     int Height = 600;
     double TwipsPerPixel = 15;  // 96 pixels per inch
     int BitsPerPixel = 32;
-    double PumpStep = 0.001;    // virtual seconds each pump moves the clock on
+    double PumpStep = 0.001;  // virtual seconds each pump moves the clock on
 };
 
 class HeadlessHost final : public RasterHost {
@@ -93,8 +93,8 @@ public:
 
     std::int32_t ShowCursor(int show) override;
     std::int32_t SetCursorPos(int x, int y) override;
-    std::int32_t SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y, int cx, int cy,
-                              unsigned flags) override;
+    std::int32_t SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y, int cx,
+                              int cy, unsigned flags) override;
     std::int32_t sndPlaySoundA(const char* path, unsigned flags) override;
 
     void PumpEvents() override;
@@ -126,7 +126,7 @@ private:
 
     struct Scripted {
         Input What;
-        long long AfterPumps;    // -1 when timed
+        long long AfterPumps;  // -1 when timed
         double AtMonotonic;
     };
 

@@ -12,9 +12,7 @@ namespace zarvo {
 // red + 256 * green + 65536 * blue, the way the show hands colours over.
 using Colour = std::int32_t;
 
-constexpr Colour RGB(int red, int green, int blue) {
-    return red + 256 * green + 65536 * blue;
-}
+constexpr Colour RGB(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
 
 // The two surfaces the show draws on: the window itself and the hidden picture
 // that holds the current backdrop.
@@ -38,11 +36,11 @@ constexpr unsigned SND_LOOP = 0x0008;
 constexpr unsigned SND_FILENAME = 0x00020000;
 
 struct LocalTime {
-    int Year = 1970, Month = 1, Day = 1;     // Month 1-12, Day 1-31
-    int Hour = 0, Minute = 0, Second = 0;    // Hour 0-23
-    double Fraction = 0;                     // of the second, [0, 1)
+    int Year = 1970, Month = 1, Day = 1;   // Month 1-12, Day 1-31
+    int Hour = 0, Minute = 0, Second = 0;  // Hour 0-23
+    double Fraction = 0;                   // of the second, [0, 1)
 
-    std::string DateText() const;            // MM-DD-YYYY
+    std::string DateText() const;  // MM-DD-YYYY
     double SecondsSinceMidnight() const {
         return Hour * 3600.0 + Minute * 60.0 + Second + Fraction;
     }
@@ -83,8 +81,8 @@ public:
     virtual double TwipsPerPixelY() = 0;
     virtual void MaximiseWindow() = 0;  // pixel coordinates, black, whole screen
     virtual void PlacePicture(int x, int y, int width, int height) = 0;
-    virtual void ShowForm() = 0;        // the window appears once loading is done
-    virtual void Close() = 0;           // ask the window to close: raises Form_QueryUnload
+    virtual void ShowForm() = 0;  // the window appears once loading is done
+    virtual void Close() = 0;     // ask the window to close: raises Form_QueryUnload
 
     // Drawing on the window: pen, points, lines and text.
     virtual void Point(float x, float y, Colour colour) = 0;
@@ -116,7 +114,7 @@ public:
 
     // Events, time and chance.
     virtual void PumpEvents() = 0;
-    virtual float Clock() = 0;              // seconds since local midnight
+    virtual float Clock() = 0;  // seconds since local midnight
     virtual LocalTime Now() = 0;
     virtual double MonotonicSeconds() = 0;  // never steps, never wraps
     virtual float Random() = 0;             // [0, 1)

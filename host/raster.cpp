@@ -99,8 +99,8 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width_ &&
-                        x1 < width_ && y0 < height_ && y1 < height_;
+    const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width_ && x1 < width_ &&
+                        y0 < height_ && y1 < height_;
     const long long dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
     const long long sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     long long err = dx + dy;
@@ -146,8 +146,8 @@ Rect Raster::Blend(int x, int y, const std::uint8_t* coverage, int width, int he
             const auto mix = [a](int over, int under) {
                 return (over * a + under * (255 - a) + 127) / 255;
             };
-            row[px] = static_cast<Pixel>(mix(cr, RedOf(old)) << 16 |
-                                         mix(cg, GreenOf(old)) << 8 | mix(cb, BlueOf(old)));
+            row[px] = static_cast<Pixel>(mix(cr, RedOf(old)) << 16 | mix(cg, GreenOf(old)) << 8 |
+                                         mix(cb, BlueOf(old)));
         }
     }
     return r;
@@ -157,10 +157,26 @@ Rect CopyBlock(Raster& destination, long long x, long long y, long long width, l
                const Raster& source, long long xSource, long long ySource) {
     if (width <= 0 || height <= 0) return {};
     // Trim each side of the block where it leaves either raster.
-    if (x < 0) { xSource -= x; width += x; x = 0; }
-    if (xSource < 0) { x -= xSource; width += xSource; xSource = 0; }
-    if (y < 0) { ySource -= y; height += y; y = 0; }
-    if (ySource < 0) { y -= ySource; height += ySource; ySource = 0; }
+    if (x < 0) {
+        xSource -= x;
+        width += x;
+        x = 0;
+    }
+    if (xSource < 0) {
+        x -= xSource;
+        width += xSource;
+        xSource = 0;
+    }
+    if (y < 0) {
+        ySource -= y;
+        height += y;
+        y = 0;
+    }
+    if (ySource < 0) {
+        y -= ySource;
+        height += ySource;
+        ySource = 0;
+    }
     width = std::min({width, destination.Width() - x, source.Width() - xSource});
     height = std::min({height, destination.Height() - y, source.Height() - ySource});
     if (width <= 0 || height <= 0) return {};

@@ -108,14 +108,13 @@ Brush RasterHost::CreateSolidBrush(Colour colour) {
 std::int32_t RasterHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
     const auto found = brushes_.find(brush);
     if (found == brushes_.end()) return 0;
-    const Rect touched = Of(surface).Fill({rect.Left, rect.Top, rect.Right, rect.Bottom}, found->second);
+    const Rect touched =
+        Of(surface).Fill({rect.Left, rect.Top, rect.Right, rect.Bottom}, found->second);
     if (surface == Surface::Window) WindowDrawn(WindowOp::Fill, touched);
     return 1;
 }
 
-std::int32_t RasterHost::DeleteObject(Brush brush) {
-    return brushes_.erase(brush) == 1 ? 1 : 0;
-}
+std::int32_t RasterHost::DeleteObject(Brush brush) { return brushes_.erase(brush) == 1 ? 1 : 0; }
 
 std::int32_t RasterHost::BitBlt(Surface destination, int x, int y, int width, int height,
                                 Surface source, int xSource, int ySource, std::int32_t rop) {

@@ -110,7 +110,8 @@ bool ToDeviceFormat(const SDL_AudioSpec& from, const SDL_AudioSpec& to, Loop& lo
     if (outFrame == 0 || frames == 0) return false;
 
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format, to.channels, to.freq) < 0)
+    if (SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format, to.channels,
+                          to.freq) < 0)
         return false;
     if (cvt.needed == 0) return true;
 
@@ -143,8 +144,10 @@ bool ToDeviceFormat(const SDL_AudioSpec& from, const SDL_AudioSpec& to, Loop& lo
     // The part that stands for the loop itself, whole frames of it.
     const std::size_t outFrames = static_cast<std::size_t>(cvt.len_cvt) / outFrame;
     const double ratio = static_cast<double>(to.freq) / from.freq;
-    const std::size_t first = std::min(outFrames, static_cast<std::size_t>(std::llround(wrap * ratio)));
-    const std::size_t count = std::min(outFrames - first, static_cast<std::size_t>(std::llround(frames * ratio)));
+    const std::size_t first =
+        std::min(outFrames, static_cast<std::size_t>(std::llround(wrap * ratio)));
+    const std::size_t count =
+        std::min(outFrames - first, static_cast<std::size_t>(std::llround(frames * ratio)));
     if (count == 0) return false;
     work.erase(work.begin() + (first + count) * outFrame, work.end());
     work.erase(work.begin(), work.begin() + first * outFrame);

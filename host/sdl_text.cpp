@@ -228,9 +228,9 @@ Rect SdlText::Draw(Raster& target, float x, float y, std::string_view text,
         const int w = surface->w, h = surface->h;
         impl_->Coverage.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (int row = 0; row < h; ++row) {
-            const auto* from = reinterpret_cast<const Uint32*>(
-                static_cast<const std::uint8_t*>(surface->pixels) +
-                static_cast<std::ptrdiff_t>(row) * surface->pitch);
+            const auto* from =
+                reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                static_cast<std::ptrdiff_t>(row) * surface->pitch);
             std::uint8_t* to = impl_->Coverage.data() + static_cast<std::ptrdiff_t>(row) * w;
             for (int col = 0; col < w; ++col) {
                 to[col] = static_cast<std::uint8_t>((from[col] & format->Amask) >> format->Ashift);

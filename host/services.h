@@ -14,9 +14,7 @@ namespace zarvo {
 class UniformSource {
 public:
     void Seed(double seed);
-    float Next() {
-        return static_cast<float>(engine_() >> 8) * (1.0f / 16777216.0f);
-    }
+    float Next() { return static_cast<float>(engine_() >> 8) * (1.0f / 16777216.0f); }
 
 private:
     std::mt19937 engine_{5489u};

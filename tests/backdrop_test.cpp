@@ -43,13 +43,12 @@ struct CoverageCase {
 };
 
 TEST(Backdrop, BandsCoverTheirThicknessTimes201AndLeaveTheRestAsItWas) {
-    const CoverageCase cases[] = {
-        {640, 480, 2, 402, 3, 603},
-        {800, 600, 3, 600, 4, 800},
-        {1024, 768, 3, 603, 5, 1005},
-        {1280, 1024, 5, 1005, 6, 1206},
-        {300, 150, 0, 0, 1, 201},  // under 200 high: horizontal bands paint nothing
-    };
+    const CoverageCase cases[] =
+        {
+            {640, 480, 2, 402, 3, 603},   {800, 600, 3, 600, 4, 800},
+            {1024, 768, 3, 603, 5, 1005}, {1280, 1024, 5, 1005, 6, 1206},
+            {300, 150, 0, 0, 1, 201},  // under 200 high: horizontal bands paint nothing
+        };
     for (const auto& c : cases) {
         for (bool horizontal : {true, false}) {
             SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height
@@ -60,7 +59,8 @@ TEST(Backdrop, BandsCoverTheirThicknessTimes201AndLeaveTheRestAsItWas) {
             const int length = horizontal ? c.height : c.width;
             for (int at = 0; at < length; ++at) {
                 // Read along the line across the bands, on a middle line of the other axis.
-                const Pixel px = horizontal ? p.pic().At(c.width / 2, at) : p.pic().At(at, c.height / 2);
+                const Pixel px =
+                    horizontal ? p.pic().At(c.width / 2, at) : p.pic().At(at, c.height / 2);
                 const Pixel want = at < covered ? PixelOf(BandColour(at / thickness)) : kMarker;
                 ASSERT_EQ(px, want) << "at " << at;
             }
@@ -92,7 +92,7 @@ TEST(Backdrop, EachBandIsCreatedFilledAndDeletedInTurn) {
     EXPECT_EQ(names, expected);
     // Band 200 lies at rows 600 to 602, past the bottom.
     EXPECT_EQ(calls[3 * 200 + 1].Args, (std::vector<double>{double(Surface::Pic1), 0, 600, 800, 603,
-                                                             calls[3 * 200].Args[1]}));
+                                                            calls[3 * 200].Args[1]}));
     EXPECT_EQ(p.show.form->BandRect.Bottom, 603);
     EXPECT_EQ(p.pic().At(0, 599), PixelOf(RGB(0, 0, 1)));
 }
@@ -164,8 +164,8 @@ TEST(Wipes, EveryStripIsCopiedForOddAndEvenSizes) {
     };
     for (const auto& c : {Case{1023, 767, true}, Case{1023, 767, false}, Case{800, 600, true},
                           Case{800, 600, false}, Case{1021, 769, false}}) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " "
-                                          << (c.horizontal ? "columns" : "rows"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " " << (c.horizontal ? "columns" : "rows"));
         Show show({.Width = c.width, .Height = c.height});
         show.form->Form_Load();
         show.form->HorizontalBands = c.horizontal;
@@ -252,16 +252,20 @@ TEST(Wipes, ColumnCopiesLandInTheirPlaceAmongOtherDrawing) {
         host.FillRect(surface, LongRect{0, 0, 6, 4}, b);
         host.DeleteObject(b);
     };
-    const auto column = [&](int x) { host.BitBlt(Surface::Window, x, 0, 1, 4, Surface::Pic1, x, 0, SRCCOPY); };
+    const auto column = [&](int x) {
+        host.BitBlt(Surface::Window, x, 0, 1, 4, Surface::Pic1, x, 0, SRCCOPY);
+    };
     fill(Surface::Pic1, RGB(1, 0, 0));
     column(1);
     column(2);
-    fill(Surface::Pic1, RGB(2, 0, 0));  // later changes to the picture must not reach copied columns
+    fill(Surface::Pic1,
+         RGB(2, 0, 0));  // later changes to the picture must not reach copied columns
     column(3);
-    host.Point(2, 1, RGB(3, 0, 0));     // drawing after a copy stays on top of it
-    column(7);                          // outside both: nothing
+    host.Point(2, 1, RGB(3, 0, 0));  // drawing after a copy stays on top of it
+    column(7);                       // outside both: nothing
     const Raster& screen = host.Screen();
-    const Pixel expected[6] = {0, PixelOf(RGB(1, 0, 0)), PixelOf(RGB(1, 0, 0)), PixelOf(RGB(2, 0, 0)), 0, 0};
+    const Pixel expected[6] = {
+        0, PixelOf(RGB(1, 0, 0)), PixelOf(RGB(1, 0, 0)), PixelOf(RGB(2, 0, 0)), 0, 0};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) {
             const Pixel want = (x == 2 && y == 1) ? PixelOf(RGB(3, 0, 0)) : expected[x];

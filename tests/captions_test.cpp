@@ -28,7 +28,8 @@ TEST(StatusText, WritesDateTwelveHourTimeAndMinutesWatched) {
         {At(2026, 1, 2, 11, 5), 118.5, "* ZARVO-2 * 01-02-2026 AM11:05 * Spend 1 minutes *"},
         {At(2026, 1, 2, 11, 5), 119.4, "* ZARVO-2 * 01-02-2026 AM11:05 * Spend 1 minutes *"},
         // Runs of more than a day and across a month's end count true.
-        {At(2026, 2, 1, 12, 0), 26 * 3600.0, "* ZARVO-2 * 02-01-2026 PM12:00 * Spend 1560 minutes *"},
+        {At(2026, 2, 1, 12, 0), 26 * 3600.0,
+         "* ZARVO-2 * 02-01-2026 PM12:00 * Spend 1560 minutes *"},
         {At(2026, 3, 1, 0, 10), 20 * 60, "* ZARVO-2 * 03-01-2026 AM 0:10 * Spend 20 minutes *"},
     };
     for (const auto& c : cases) EXPECT_EQ(StatusText(c.now, c.watched), c.text);
@@ -111,7 +112,8 @@ TEST(Status, ARandomColourLineBelowTheCentreThenAColumnWipe) {
         // Three seconds later the wipe has swept it away.
         const auto calls = p.show.host->Calls();
         EXPECT_LT(Find(calls, "Text"), Find(calls, "BitBlt"));
-        for (int x = 0; x < c.width; ++x) ASSERT_EQ(p.show.host->Screen().At(x, height / 2 + 12), 0u);
+        for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ(p.show.host->Screen().At(x, height / 2 + 12), 0u);
     }
 }
 

@@ -1,9 +1,9 @@
+#include "host/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "host/command_line.h"
 
 namespace zarvo::testing {
 namespace {
@@ -24,9 +24,12 @@ std::string Shown(const std::vector<std::string>& arguments, const char* screens
 
 const char* ModeName(RunMode mode) {
     switch (mode) {
-        case RunMode::Standalone: return "Standalone";
-        case RunMode::GivenWindow: return "GivenWindow";
-        case RunMode::RootWindow: return "RootWindow";
+        case RunMode::Standalone:
+            return "Standalone";
+        case RunMode::GivenWindow:
+            return "GivenWindow";
+        case RunMode::RootWindow:
+            return "RootWindow";
     }
     return "?";
 }
@@ -146,7 +149,8 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
 
 TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
     const Invocation invocation = Read({"-delay", "5"}, nullptr);
-    EXPECT_EQ(invocation.error, "zarvo: unknown argument \"-delay\"; usage: zarvo [-root] [-window-id ID]");
+    EXPECT_EQ(invocation.error,
+              "zarvo: unknown argument \"-delay\"; usage: zarvo [-root] [-window-id ID]");
 }
 
 TEST(CommandLine, AnEmptyArgumentVectorIsTheStandaloneShow) {

@@ -14,11 +14,9 @@ struct LoadCase {
 
 TEST(FormLoad, WorksOutTheScreenFields) {
     const LoadCase cases[] = {
-        {800, 600, 15, 400, 300, 1.0f},
-        {1024, 768, 15, 512, 384, 1.28f},
+        {800, 600, 15, 400, 300, 1.0f},      {1024, 768, 15, 512, 384, 1.28f},
         {1023, 767, 15, 512, 384, 1.27875f},  // halves go to the even neighbour
-        {1021, 769, 15, 510, 384, 1.27625f},
-        {640, 480, 15, 320, 240, 0.8f},
+        {1021, 769, 15, 510, 384, 1.27625f}, {640, 480, 15, 320, 240, 0.8f},
         {1280, 1024, 12, 640, 512, 1.6f},
     };
     for (const auto& c : cases) {
@@ -58,8 +56,7 @@ TEST(FormLoad, HidesThePointerRaisesTheWindowAndSeedsInOrder) {
     EXPECT_LT(hide, raise);
     EXPECT_LT(raise, seed);
     EXPECT_EQ(calls[hide].Args[0], 0);
-    EXPECT_EQ(calls[raise].Args,
-              (std::vector<double>{double(Surface::Window), -1, 0, 0, 0, 0, 3}));
+    EXPECT_EQ(calls[raise].Args, (std::vector<double>{double(Surface::Window), -1, 0, 0, 0, 0, 3}));
     EXPECT_FLOAT_EQ(calls[seed].Args[0], 14 * 3600 + 5 * 60 + 30.25f);
     EXPECT_EQ(show.form->StartSeconds, 14 * 3600 + 5 * 60 + 30);
     EXPECT_EQ(show.form->StartDay, 20);

@@ -34,7 +34,8 @@ TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
     const auto& sets = watcher.Sets();
     // A set is six figures of 24 s with their pauses: about 150 s.
     ASSERT_GT(sets.size(), 600u);
-    const std::regex status(R"(\* ZARVO-2 \* (\d\d)-(\d\d)-2026 (AM|PM)(..):(\d\d) \* Spend (-?\d+) minutes \*)");
+    const std::regex status(
+        R"(\* ZARVO-2 \* (\d\d)-(\d\d)-2026 (AM|PM)(..):(\d\d) \* Spend (-?\d+) minutes \*)");
     int statuses = 0;
     bool sawFebruary = false;
     for (std::size_t i = 0; i + 1 < sets.size(); ++i) {

@@ -1,9 +1,9 @@
+#include "host/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
-
-#include "host/raster.h"
 
 namespace zarvo {
 namespace {
@@ -27,7 +27,8 @@ TEST(Raster, PixelOfSwapsRedAndBlueIntoDisplayOrder) {
 
 TEST(Raster, PlotClipsAtEveryEdge) {
     Raster r(4, 3);
-    for (auto [x, y] : {std::pair<long long, long long>{-1, 0}, {4, 0}, {0, -1}, {0, 3}, {1LL << 40, 1}}) {
+    for (auto [x, y] :
+         {std::pair<long long, long long>{-1, 0}, {4, 0}, {0, -1}, {0, 3}, {1LL << 40, 1}}) {
         EXPECT_TRUE(r.Plot(x, y, 1).Empty()) << x << "," << y;
     }
     EXPECT_EQ(r.Plot(3, 2, 9), (Rect{3, 2, 4, 3}));
@@ -101,23 +102,22 @@ TEST(Raster, CopyBlockClipsAgainstBothRasters) {
     };
     const Case cases[] = {
         {0, 0, 3, 3, 0, 0, {0, 0, 3, 3}},
-        {-1, 0, 3, 1, 0, 0, {0, 0, 2, 1}},   // left of the destination
-        {0, 0, 3, 1, -2, 0, {2, 0, 3, 1}},   // left of the source
-        {2, 2, 5, 5, 0, 0, {2, 2, 3, 3}},    // past the far edges
-        {0, 3, 1, 1, 0, 0, {}},              // just below the destination
-        {0, 0, 1, 1, 4, 0, {}},              // just right of the source
+        {-1, 0, 3, 1, 0, 0, {0, 0, 2, 1}},  // left of the destination
+        {0, 0, 3, 1, -2, 0, {2, 0, 3, 1}},  // left of the source
+        {2, 2, 5, 5, 0, 0, {2, 2, 3, 3}},   // past the far edges
+        {0, 3, 1, 1, 0, 0, {}},             // just below the destination
+        {0, 0, 1, 1, 4, 0, {}},             // just right of the source
         {0, 0, 0, 3, 0, 0, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from "
-                                          << c.xs << "," << c.ys);
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h
+                                          << " from " << c.xs << "," << c.ys);
         Raster d(3, 3);
         EXPECT_EQ(CopyBlock(d, c.x, c.y, c.w, c.h, src, c.xs, c.ys), c.written);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x) {
-                const bool inside =
-                    x >= c.written.Left && x < c.written.Right && y >= c.written.Top &&
-                    y < c.written.Bottom;
+                const bool inside = x >= c.written.Left && x < c.written.Right &&
+                                    y >= c.written.Top && y < c.written.Bottom;
                 const Pixel want = inside ? src.At(int(x - c.x + c.xs), int(y - c.y + c.ys)) : 0;
                 EXPECT_EQ(d.At(x, y), want) << x << "," << y;
             }

@@ -1,5 +1,7 @@
 // The caption face's fallback order over a made-up catalogue, and the
 // renderer itself: without any font, and with whatever font this machine has.
+#include "host/sdl_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "host/face_choice.h"
-#include "host/sdl_text.h"
 
 namespace zarvo {
 namespace {
@@ -75,8 +76,8 @@ TEST(FaceChoice, FallsBackInOrderToTheFirstFaceThatOpens) {
     const FontFile takao = Face("takao.ttf", {"TakaoMincho"});
     const FontFile sans = Face("sans.ttf", {"Some Sans"});
     const FontFile serif = Face("serif.ttf", {"Some Serif"});
-    const FontFile bitmap = Face("fixed.pcf", {"Fixed"}, kRegularWeight, kRomanSlant,
-                                 kNormalWidth, false);
+    const FontFile bitmap =
+        Face("fixed.pcf", {"Fixed"}, kRegularWeight, kRomanSlant, kNormalWidth, false);
     const FontFile heavy = Face("heavy.ttf", {"Heavy"}, kBoldWeight);
     const FontFile slanted = Face("slanted.ttf", {"Slanted"}, kRegularWeight, 100);
     const std::map<std::string, std::string> serifAlias{{"serif", "serif.ttf"}};
@@ -84,23 +85,44 @@ TEST(FaceChoice, FallsBackInOrderToTheFirstFaceThatOpens) {
 
     const std::vector<ChoiceCase> cases{
         {"the preferred face when installed", {sans, ipa, ms}, serifAlias, {}, "ms.ttf"},
-        {"a Mincho, not what the preferred name was matched to", {sans, serif, ipa}, serifAlias,
-         {}, "ipam.ttf"},
-        {"another Mincho when IPAMincho is missing", {sans, takao, serif}, serifAlias, {},
+        {"a Mincho, not what the preferred name was matched to",
+         {sans, serif, ipa},
+         serifAlias,
+         {},
+         "ipam.ttf"},
+        {"another Mincho when IPAMincho is missing",
+         {sans, takao, serif},
+         serifAlias,
+         {},
          "takao.ttf"},
         {"IPAMincho before the other Minchos", {takao, ipa}, {}, {}, "ipam.ttf"},
         {"the serif without any Japanese face", {sans, serif}, serifAlias, {}, "serif.ttf"},
-        {"the next step when a face will not open", {sans, ms, ipa, serif}, serifAlias,
-         {"ms.ttf", "ipam.ttf"}, "serif.ttf"},
-        {"any face, scalable upright regular first", {bitmap, heavy, slanted, sans},
-         heavyAlias, {"heavy.ttf"}, "sans.ttf"},
-        {"any face, upright before slanted", {bitmap, heavy, slanted, sans}, heavyAlias,
-         {"heavy.ttf", "sans.ttf"}, "slanted.ttf"},
-        {"any face that opens at all", {bitmap, heavy, slanted, sans}, heavyAlias,
-         {"heavy.ttf", "sans.ttf", "slanted.ttf"}, "fixed.pcf"},
+        {"the next step when a face will not open",
+         {sans, ms, ipa, serif},
+         serifAlias,
+         {"ms.ttf", "ipam.ttf"},
+         "serif.ttf"},
+        {"any face, scalable upright regular first",
+         {bitmap, heavy, slanted, sans},
+         heavyAlias,
+         {"heavy.ttf"},
+         "sans.ttf"},
+        {"any face, upright before slanted",
+         {bitmap, heavy, slanted, sans},
+         heavyAlias,
+         {"heavy.ttf", "sans.ttf"},
+         "slanted.ttf"},
+        {"any face that opens at all",
+         {bitmap, heavy, slanted, sans},
+         heavyAlias,
+         {"heavy.ttf", "sans.ttf", "slanted.ttf"},
+         "fixed.pcf"},
         {"nothing when no font is installed", {}, {}, {}, ""},
-        {"nothing when no font opens", {ms, ipa, serif}, serifAlias,
-         {"ms.ttf", "ipam.ttf", "serif.ttf"}, ""},
+        {"nothing when no font opens",
+         {ms, ipa, serif},
+         serifAlias,
+         {"ms.ttf", "ipam.ttf", "serif.ttf"},
+         ""},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,21 +192,45 @@ TEST(FaceChoice, StyleUsesRealFacesAndSynthesisesTheRest) {
     const std::vector<Case> cases{
         {"regular only, bold italic", {regular, {}, {}, {}}, true, true, {S::Regular, true, true}},
         {"regular only, plain", {regular, {}, {}, {}}, false, false, {S::Regular, false, false}},
-        {"all four, bold italic", {regular, bold, italic, boldItalic}, true, true,
+        {"all four, bold italic",
+         {regular, bold, italic, boldItalic},
+         true,
+         true,
          {S::BoldItalic, false, false}},
-        {"all four, italic", {regular, bold, italic, boldItalic}, false, true,
+        {"all four, italic",
+         {regular, bold, italic, boldItalic},
+         false,
+         true,
          {S::Italic, false, false}},
-        {"all four, plain", {regular, bold, italic, boldItalic}, false, false,
+        {"all four, plain",
+         {regular, bold, italic, boldItalic},
+         false,
+         false,
          {S::Regular, false, false}},
-        {"bold and italic, bold italic: the real bold", {regular, bold, italic, {}}, true, true,
+        {"bold and italic, bold italic: the real bold",
+         {regular, bold, italic, {}},
+         true,
+         true,
          {S::Bold, false, true}},
-        {"italic only, bold italic", {regular, {}, italic, {}}, true, true,
+        {"italic only, bold italic",
+         {regular, {}, italic, {}},
+         true,
+         true,
          {S::Italic, true, false}},
-        {"bold italic only, bold", {regular, {}, {}, boldItalic}, true, false,
+        {"bold italic only, bold",
+         {regular, {}, {}, boldItalic},
+         true,
+         false,
          {S::Regular, true, false}},
-        {"a bold regular face, bold", {boldOnly, {}, {}, {}}, true, false,
+        {"a bold regular face, bold",
+         {boldOnly, {}, {}, {}},
+         true,
+         false,
          {S::Regular, false, false}},
-        {"a bold regular face, plain", {boldOnly, {}, {}, {}}, false, false,
+        {"a bold regular face, plain",
+         {boldOnly, {}, {}, {}},
+         false,
+         false,
          {S::Regular, false, false}},
     };
     for (const Case& c : cases) {

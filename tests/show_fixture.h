@@ -58,16 +58,16 @@ namespace zarvo::testing {
 // What happened before each set of figures, read off the host's calls as the
 // show runs, without keeping the calls themselves.
 struct SetStart {
-    bool NewBackdrop = false;   // bands painted into the picture
-    bool Status = false;        // a status line written
+    bool NewBackdrop = false;  // bands painted into the picture
+    bool Status = false;       // a status line written
     std::string StatusText;
-    double StatusAt = 0;        // monotonic seconds
-    bool RevealColumns = false; // the backdrop swept on by columns
-    bool RevealRows = false;    // ... or by rows
-    int Figures = 0;            // figures begun in this set
-    double FirstFigureAt = 0;   // monotonic seconds
-    double WipeAt = -1;         // first strip copy before the set
-    double LastLineBefore = -1; // the last line of the set before
+    double StatusAt = 0;         // monotonic seconds
+    bool RevealColumns = false;  // the backdrop swept on by columns
+    bool RevealRows = false;     // ... or by rows
+    int Figures = 0;             // figures begun in this set
+    double FirstFigureAt = 0;    // monotonic seconds
+    double WipeAt = -1;          // first strip copy before the set
+    double LastLineBefore = -1;  // the last line of the set before
 };
 
 class SetWatcher {
