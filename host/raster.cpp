@@ -153,30 +153,27 @@ Rect Raster::Blend(int x, int y, const std::uint8_t* coverage, int width, int he
     return r;
 }
 
+namespace {
+
+// Where a span starts before 0 on one raster, drops that part, moving the
+// matching start on the other raster along with it.
+void TrimStart(long long& start, long long& other, long long& length) {
+    if (start >= 0) return;
+    other -= start;
+    length += start;
+    start = 0;
+}
+
+}  // namespace
+
 Rect CopyBlock(Raster& destination, long long x, long long y, long long width, long long height,
                const Raster& source, long long xSource, long long ySource) {
     if (width <= 0 || height <= 0) return {};
     // Trim each side of the block where it leaves either raster.
-    if (x < 0) {
-        xSource -= x;
-        width += x;
-        x = 0;
-    }
-    if (xSource < 0) {
-        x -= xSource;
-        width += xSource;
-        xSource = 0;
-    }
-    if (y < 0) {
-        ySource -= y;
-        height += y;
-        y = 0;
-    }
-    if (ySource < 0) {
-        y -= ySource;
-        height += ySource;
-        ySource = 0;
-    }
+    TrimStart(x, xSource, width);
+    TrimStart(xSource, x, width);
+    TrimStart(y, ySource, height);
+    TrimStart(ySource, y, height);
     width = std::min({width, destination.Width() - x, source.Width() - xSource});
     height = std::min({height, destination.Height() - y, source.Height() - ySource});
     if (width <= 0 || height <= 0) return {};
