@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/form1.h"
-#include "host/command_line.h"
-#include "host/sdl_host.h"
+#include "command_line.h"
+#include "host/sdl/sdl_host.h"
 
 int main(int argc, char** argv) {
     const zarvo::Invocation invocation =

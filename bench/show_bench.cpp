@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 
 namespace zarvo {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/form1.h"
-#include "host/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The caption face's fallback order over a made-up catalogue, and the
 // renderer itself: without any font, and with whatever font this machine has.
-#include "host/sdl_text.h"
+#include "host/sdl/text.h"
 
 #include <gtest/gtest.h>
 

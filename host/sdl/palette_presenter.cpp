@@ -1,4 +1,4 @@
-#include "host/x11_presenter.h"
+#include "host/sdl/palette_presenter.h"
 
 #include <X11/Xutil.h>
 

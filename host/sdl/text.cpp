@@ -1,4 +1,4 @@
-#include "host/sdl_text.h"
+#include "host/sdl/text.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

@@ -1,13 +1,8 @@
-#include "host/services.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/civil_time.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace zarvo {
 
@@ -15,15 +10,6 @@ std::string LocalTime::DateText() const {
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", Month % 100, Day % 100, Year % 10000);
     return text;
-}
-
-void UniformSource::Seed(double seed) {
-    std::uint64_t bits = 0;
-    static_assert(sizeof bits == sizeof seed);
-    std::memcpy(&bits, &seed, sizeof bits);
-    std::seed_seq sequence{static_cast<std::uint32_t>(bits),
-                           static_cast<std::uint32_t>(bits >> 32)};
-    engine_.seed(sequence);
 }
 
 LocalTime CivilTime(double seconds) {
@@ -51,26 +37,6 @@ double CivilSeconds(int year, int month, int day, int hour, int minute, double s
     const sys_days date{std::chrono::year{year} / month / day};
     return static_cast<double>(date.time_since_epoch().count()) * 86400.0 + hour * 3600.0 +
            minute * 60.0 + second;
-}
-
-std::string RunningExecutableFolder() {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return "";
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<std::size_t>(n));
-            const auto slash = path.find_last_of('/');
-            if (slash == std::string::npos) return "";
-            return slash == 0 ? "/" : path.substr(0, slash);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace zarvo

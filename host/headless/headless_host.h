@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "host/raster_host.h"
-#include "host/services.h"
+#include "host/civil_time.h"
+#include "host/files.h"
+#include "host/random.h"
 
 namespace zarvo {
 

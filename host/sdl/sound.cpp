@@ -1,4 +1,4 @@
-#include "host/sdl_sound.h"
+#include "host/sdl/sound.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>

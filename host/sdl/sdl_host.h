@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "command_line.h"
 #include "host/damage.h"
 #include "host/raster_host.h"
-#include "host/services.h"
+#include "host/civil_time.h"
+#include "host/files.h"
+#include "host/random.h"
 
 struct SDL_Window;
 union SDL_Event;

@@ -1,4 +1,4 @@
-#include "host/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -20,9 +20,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/sdl_sound.h"
-#include "host/sdl_text.h"
-#include "host/x11_presenter.h"
+#include "host/sdl/sound.h"
+#include "host/sdl/text.h"
+#include "host/sdl/palette_presenter.h"
 
 namespace zarvo {
 
