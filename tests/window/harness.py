@@ -7,6 +7,10 @@
         status = d.wait_exit(show, 5)             # exit status, or AssertionError
         out, err = d.output(show)                 # what the program printed
         d.pointer()                               # (x, y)
+        shot = d.wait_for_screen(lambda s: d.pixel(20, 301, s) != (0, 0, 0), 10)
+
+    if __name__ == "__main__":
+        harness.main()                            # unittest.main, skips told apart
 
 A test script gets the program's path as sys.argv[1] (see binary()).
 Xvfb starts with the pointer at the centre: move it away before checking
@@ -14,9 +18,17 @@ that the program put it back there. Programs started on one Display share a
 private XDG_RUNTIME_DIR, so tests running side by side do not see each
 other's copy of the program as already running.
 Screenshots come from ImageMagick's import as raw RGB bytes.
+
+Cases of a table can run side by side (side_by_side()), several servers at a
+time, each server taking one case after another and cleared between them.
+An X server or tool that is not installed skips the test that needs it, and
+main() ends a script whose every test was skipped with status SKIPPED, which
+CTest is told to show as a skip.
 """
 
+import concurrent.futures
 import os
+import queue
 import select
 import shutil
 import signal
@@ -24,6 +36,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
+
+SKIPPED = 77  # the exit status of a script whose every test was skipped
 
 
 def binary():
@@ -43,6 +58,20 @@ def wait_until(condition, deadline, step=0.05):
             return value
         time.sleep(step)
     return condition()
+
+
+def cpu_seconds(pid):
+    """The CPU time, user and system, that process pid has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def _run_tool(args, **kwargs):
+    try:
+        return subprocess.run(args, **kwargs)
+    except FileNotFoundError:
+        raise unittest.SkipTest("%s is not installed" % args[0]) from None
 
 
 def _default_signals():
@@ -72,6 +101,8 @@ class Display:
 
     def start_server(self, argv):
         """Starts the X server argv, told to pick a free display and name it on a pipe."""
+        if shutil.which(argv[0]) is None:
+            raise unittest.SkipTest("%s is not installed" % argv[0])
         self.runtime_dir = tempfile.mkdtemp(prefix="zarvo-test-")
         read_end, write_end = os.pipe()
         try:
@@ -115,6 +146,40 @@ class Display:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
         return False
 
+    @property
+    def server_pid(self):
+        return self._server.pid
+
+    def kill_server(self):
+        """Kills the X server at once, as when a display goes away under its clients."""
+        self._server.kill()
+        self._server.wait()
+
+    def clear(self):
+        """Readies the display for another case: every program started here
+        ended (killed if still running), no window mapped, the runtime folder
+        empty, and the pointer in a corner, away from the centre where the
+        program puts it back. False if that cannot be (the server is gone or a
+        window stays), and the display is no good for another case. Anything
+        else a case changes on the server stays: its resources, keys held down."""
+        for program in self._programs:
+            if program.poll() is None:
+                program.kill()
+            program.wait()
+            for f in program.captured:
+                f.close()
+        self._programs = []
+        for name in os.listdir(self.runtime_dir):
+            path = os.path.join(self.runtime_dir, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+        if self._server.poll() is not None or not wait_until(lambda: not self.windows(), 5, 0.1):
+            return False
+        self.move(0, 0)
+        return True
+
     def env(self, extra=None):
         env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime_dir)
         env.update(extra or {})
@@ -122,8 +187,8 @@ class Display:
 
     def tool(self, *args, check=True):
         """Runs an X client (xdotool, xwininfo, ...) on this display; its stdout as text."""
-        done = subprocess.run(args, env=self.env(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=30)
+        done = _run_tool(args, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         timeout=30)
         if check and done.returncode != 0:
             raise RuntimeError("%s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
         return done.stdout.decode(errors="replace")
@@ -164,9 +229,9 @@ class Display:
 
     def screenshot(self):
         """(width, height, bytes): the whole screen as 8-bit RGB triples, row by row."""
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                              env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              timeout=30, check=True).stdout
+        data = _run_tool(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env(),
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30,
+                         check=True).stdout
         if len(data) != self.width * self.height * 3:
             raise RuntimeError("screenshot holds %d bytes" % len(data))
         return self.width, self.height, data
@@ -220,5 +285,103 @@ class Display:
             raise AssertionError("no window appeared within %.1f s" % deadline)
         return shown[0]
 
+    def wait_for_windows(self, count, deadline=10):
+        """The ids of the mapped windows once there are count of them; None if not within deadline seconds."""
+        return wait_until(lambda: (lambda shown: shown if len(shown) == count else None)(self.windows()),
+                          deadline, 0.1)
+
     def wait_for(self, condition, deadline, step=0.05):
         return wait_until(condition, deadline, step)
+
+    def wait_for_screen(self, predicate, deadline, step=0.1):
+        """The first screenshot, of one taken every step seconds, for which
+        predicate(shot) is true; None if none is within deadline seconds."""
+        def look():
+            shot = self.screenshot()
+            return shot if predicate(shot) else None
+        return wait_until(look, deadline, step)
+
+
+def side_by_side(test, cases, run, lanes=4, display=None):
+    """Runs run(d, **case) for each case (a dict) of a table, up to lanes of
+    them at once, and reports each as test.subTest(**case), in order.
+
+    With display None the cases share up to lanes Displays of 800 x 600, each
+    taking one case after another, cleared between them (Display.clear); one
+    that cannot be cleared is closed and another started. Otherwise
+    display(case) gives a Display, not yet entered, for that case alone."""
+    cases = list(cases)
+    spare = queue.SimpleQueue()  # shared displays, cleared and not in use
+    made = []
+
+    def shared(case):
+        try:
+            d = spare.get_nowait()
+        except queue.Empty:
+            d = Display(800, 600)
+            made.append(d)
+            d.__enter__()
+        try:
+            run(d, **case)
+        finally:
+            if d.clear():
+                spare.put(d)
+            else:
+                d.__exit__(None, None, None)
+
+    def alone(case):
+        with display(case) as d:
+            run(d, **case)
+
+    def outcome(case):
+        try:
+            (shared if display is None else alone)(case)
+        except BaseException as error:  # reported by the main thread, in the case's subtest
+            return error
+        return None
+
+    try:
+        with concurrent.futures.ThreadPoolExecutor(lanes) as pool:
+            futures = [pool.submit(outcome, case) for case in cases]
+            for case, future in zip(cases, futures):
+                error = future.result()
+                with test.subTest(**case):
+                    if error is not None:
+                        raise error
+    finally:
+        for d in made:
+            d.__exit__(None, None, None)
+
+
+class _Result(unittest.TextTestResult):
+    """The usual text result, counting what passed, subtests too."""
+    passed = 0
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.passed += 1
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is None:
+            self.passed += 1
+
+
+class _Runner(unittest.TextTestRunner):
+    resultclass = _Result
+
+
+def main(verbosity=2):
+    """unittest.main for a test script, its exit status one CTest tells apart:
+    1 when anything failed, SKIPPED when nothing passed and something was
+    skipped (a tool or server missing), else 0. The skips are listed last."""
+    result = unittest.main(testRunner=_Runner, verbosity=verbosity, exit=False).result
+    for test, reason in result.skipped:
+        print("skipped: %s: %s" % (test, reason), file=sys.stderr)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.passed == 0:
+        if not result.skipped:
+            print("no test ran", file=sys.stderr)
+        sys.exit(SKIPPED if result.skipped else 1)
+    sys.exit(0)

@@ -13,37 +13,37 @@ class Ending(unittest.TestCase):
     """Every way to end the show puts the pointer back at the centre, shows no
     window any more and exits with status 0, promptly."""
 
-    def end_and_check(self, action, after):
-        with harness.Display(800, 600) as d:
-            show = d.start(ZARVO)
-            d.wait_for_window()
-            time.sleep(after)
-            self.assertIsNone(show.poll(), "the show ended by itself")
-            d.move(17, 23)
-            started = time.monotonic()
-            action(d, show)
-            status = d.wait_exit(show, 1.0 + (time.monotonic() - started))
-            self.assertEqual(status, 0)
-            self.assertEqual(d.pointer(), (400, 300))
-            self.assertEqual(d.windows(), [])
-            self.assertEqual(d.output(show), ("", ""))
+    ACTIONS = {
+        "space key": lambda d, p: d.key("space"),
+        "letter key": lambda d, p: d.key("q"),
+        "escape key": lambda d, p: d.key("Escape"),
+        "shift key alone": lambda d, p: d.key("Shift_L"),
+        "left click": lambda d, p: d.click(1),
+        "right click": lambda d, p: d.click(3),
+        "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM),
+        "SIGINT": lambda d, p: p.send_signal(signal.SIGINT),
+    }
+
+    def end_and_check(self, d, action, after):
+        show = d.start(ZARVO)
+        d.wait_for_window()
+        time.sleep(after)
+        self.assertIsNone(show.poll(), "the show ended by itself")
+        d.move(17, 23)
+        started = time.monotonic()
+        self.ACTIONS[action](d, show)
+        status = d.wait_exit(show, 1.0 + (time.monotonic() - started))
+        self.assertEqual(status, 0)
+        self.assertEqual(d.pointer(), (400, 300))
+        self.assertEqual(d.windows(), [])
+        self.assertEqual(d.output(show), ("", ""))
 
     def test_each_key_click_and_signal(self):
-        actions = {
-            "space key": lambda d, p: d.key("space"),
-            "letter key": lambda d, p: d.key("q"),
-            "escape key": lambda d, p: d.key("Escape"),
-            "shift key alone": lambda d, p: d.key("Shift_L"),
-            "left click": lambda d, p: d.click(1),
-            "right click": lambda d, p: d.click(3),
-            "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM),
-            "SIGINT": lambda d, p: p.send_signal(signal.SIGINT),
-        }
-        # 1.5 s: during the title's pause; 6 s: while a figure is drawn.
-        for name, action in actions.items():
-            for after in (1.5, 6):
-                with self.subTest(name, after=after):
-                    self.end_and_check(action, after)
+        # 6 s: while a figure is drawn; 1.5 s: during the title's pause. The
+        # cases wait side by side, each on a server cleared since the last,
+        # the longer ones first.
+        cases = [dict(action=name, after=after) for after in (6, 1.5) for name in self.ACTIONS]
+        harness.side_by_side(self, cases, self.end_and_check, lanes=8)
 
     def test_pointer_movement_does_not_end_it(self):
         with harness.Display(800, 600) as d:
@@ -73,4 +73,4 @@ class Ending(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()
