@@ -287,8 +287,10 @@ class Display:
 
     def wait_for_windows(self, count, deadline=10):
         """The ids of the mapped windows once there are count of them; None if not within deadline seconds."""
-        return wait_until(lambda: (lambda shown: shown if len(shown) == count else None)(self.windows()),
-                          deadline, 0.1)
+        def shown():
+            ids = self.windows()
+            return ids if len(ids) == count else None
+        return wait_until(shown, deadline, 0.1)
 
     def wait_for(self, condition, deadline, step=0.05):
         return wait_until(condition, deadline, step)

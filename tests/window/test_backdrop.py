@@ -4,12 +4,9 @@ the bands do not reach stays black."""
 import unittest
 
 import harness
+import picture
 
 ZARVO = harness.binary()
-
-
-def band_blue(i):
-    return i if i <= 100 else 200 - i
 
 
 class FirstBackdrop(unittest.TestCase):
@@ -24,21 +21,15 @@ class FirstBackdrop(unittest.TestCase):
                 # the middle, so read columns near the left and right edges.
                 columns = (20, width - 20)
                 # Band 100 (the brightest) sits at rows 300 to 302.
-                shot = d.wait_for(lambda: (lambda s: s if d.pixel(columns[0], 301, s) != (0, 0, 0)
-                                           else None)(d.screenshot()), 10, 0.1)
+                shot = d.wait_for_screen(lambda s: d.pixel(columns[0], 301, s) != (0, 0, 0), 10)
                 self.assertIsNotNone(shot, "no backdrop appeared")
                 self.assertIsNone(show.poll())
-                wrong = []
-                for x in columns:
-                    for y in range(height):
-                        expected = (0, 0, band_blue(y // 3)) if y < 603 else (0, 0, 0)
-                        got = d.pixel(x, y, shot)
-                        if got != expected:
-                            wrong.append(((x, y), got, expected))
+                wrong = [(x, error) for x in columns
+                         for error in picture.band_errors(shot, None, x)]
                 self.assertEqual(wrong[:10], [], "%d pixels differ" % len(wrong))
                 d.key("space")
                 self.assertEqual(d.wait_exit(show, 5), 0)
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

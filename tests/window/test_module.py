@@ -2,7 +2,6 @@
 the test made (-window-id ID, $XSCREENSAVER_WINDOW, -root), at that window's
 size; the pointer, input and other copies left alone; the ways it ends."""
 
-import math
 import os
 import signal
 import subprocess
@@ -10,63 +9,10 @@ import time
 import unittest
 
 import harness
+import picture
 import xwindows
 
 ZARVO = harness.binary()
-TITLE_GOLD = (255, 200, 0)
-
-
-def pixel(shot, x, y):
-    width, _, data = shot
-    i = (y * width + x) * 3
-    return tuple(data[i:i + 3])
-
-
-def band_errors(shot, left, top, height, column):
-    """Rows of the window at (left, top) whose pixel in the given column is not
-    the first backdrop's: bands height // 200 rows thick, blue rising to 100 and
-    falling, black beyond the 201st band."""
-    thickness = height // 200
-    wrong = []
-    for row in range(height):
-        band = row // thickness
-        blue = 0 if band > 200 else band if band <= 100 else 200 - band
-        got = pixel(shot, left + column, top + row)
-        if got != (0, 0, blue):
-            wrong.append((row, got, (0, 0, blue)))
-    return wrong
-
-
-def wait_for_bands(d, left, top, height, deadline=15):
-    """A screenshot showing the first backdrop in the window, or None: band 100,
-    the bluest, at column 8 (which no figure reaches) of the window."""
-    row = (height // 200) * 100
-    return d.wait_for(lambda: (lambda s: s if d.pixel(left + 8, top + row, s) == (0, 0, 100)
-                               else None)(d.screenshot()), deadline, 0.2)
-
-
-def figure_pixels(shot, box):
-    """(pixels of figures near the centre of box, those further out than a
-    figure can reach), box being (left, top, width, height); None while the
-    title is up. Figures are the pixels no backdrop (pure blue) could show."""
-    left, top, width, height = box
-    centre = (left + round(width / 2), top + round(height / 2))
-    reach = 2 * (round(height / 5) + round(height / 10)) + 4
-    shot_width, _, data = shot
-    near = far = 0
-    for y in range(top, top + height, 2):
-        for x in range(left, left + width, 2):
-            i = (y * shot_width + x) * 3
-            rgb = (data[i], data[i + 1], data[i + 2])
-            if rgb == TITLE_GOLD:
-                return None
-            if rgb[:2] == (0, 0):
-                continue
-            if math.hypot(x - centre[0], y - centre[1]) <= reach:
-                near += 1
-            else:
-                far += 1
-    return near, far
 
 
 def viewable(d, window):
@@ -81,19 +27,19 @@ class GivenWindow(unittest.TestCase):
             "$XSCREENSAVER_WINDOW": lambda w: ([ZARVO], {"XSCREENSAVER_WINDOW": hex(w)}),
         }
         box = (60, 50, 640, 480)
-        for name, way in ways.items():
-            with self.subTest(name), harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+
+        def run(d, way):
+            with xwindows.Client(d.name) as x:
                 window = x.create(*box)
                 d.move(box[0] + 3, box[1] + 3)  # over the window, near its corner
                 properties = d.tool("xprop", "-id", hex(window))
-                args, env = way(window)
+                args, env = ways[way](window)
                 show = d.start(args, env)
-                shot = wait_for_bands(d, box[0], box[1], box[3])
+                shot = picture.wait_for_bands(d, box)
                 self.assertIsNotNone(shot, "no backdrop in the window")
-                self.assertEqual(band_errors(shot, box[0], box[1], box[3], 8), [])
+                self.assertEqual(picture.band_errors(shot, box, 8), [])
                 self.assertEqual(d.pixel(box[0] - 1, box[1] + 200, shot), (0, 0, 0), "drawn outside")
-                counts = d.wait_for(lambda: (lambda n: n if n and n[0] > 50 else None)(
-                    figure_pixels(d.screenshot(), box)), 20, 0.5)
+                counts = picture.wait_for_figures(d, 50, box)
                 self.assertTrue(counts, "no figure appeared")
                 self.assertEqual(counts[1], 0, "figure pixels beyond a figure's reach")
                 self.assertEqual(d.windows(), [hex(window)], "the program opened a window")
@@ -117,6 +63,8 @@ class GivenWindow(unittest.TestCase):
                 self.assertEqual(d.tool("xprop", "-id", hex(window)), properties,
                                  "the window's properties changed")
 
+        harness.side_by_side(self, [dict(way=way) for way in ways], run)
+
     def test_the_idle_time_goes_on_counting(self):
         # Screen savers watch it: a module resetting it would wake the one that runs it.
         with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
@@ -124,7 +72,7 @@ class GivenWindow(unittest.TestCase):
             time.sleep(1)
             idle, since = x.idle_seconds(), time.monotonic()
             show = d.start([ZARVO, "-window-id", hex(window)])
-            self.assertIsNotNone(wait_for_bands(d, 60, 50, 480), "no backdrop")
+            self.assertIsNotNone(picture.wait_for_bands(d, (60, 50, 640, 480)), "no backdrop")
             self.assertGreater(x.idle_seconds(), idle + time.monotonic() - since - 0.5, "at the start")
             d.signal(show)
             self.assertEqual(d.wait_exit(show, 1.0), 0)
@@ -135,11 +83,10 @@ class GivenWindow(unittest.TestCase):
         with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
             window = x.create(*box)
             show = d.start([ZARVO, "-window-id", hex(window)])
-            shot = wait_for_bands(d, box[0], box[1], box[3])
+            shot = picture.wait_for_bands(d, box)
             self.assertIsNotNone(shot, "no backdrop in the preview")
-            self.assertEqual(band_errors(shot, box[0], box[1], box[3], 8), [])
-            counts = d.wait_for(lambda: (lambda n: n if n and n[0] > 20 else None)(
-                figure_pixels(d.screenshot(), box)), 20, 0.5)
+            self.assertEqual(picture.band_errors(shot, box, 8), [])
+            counts = picture.wait_for_figures(d, 20, box)
             self.assertTrue(counts, "no figure appeared")
             self.assertEqual(counts[1], 0, "figure pixels beyond a figure's reach")
             d.signal(show, signal.SIGTERM)
@@ -153,9 +100,9 @@ class GivenWindow(unittest.TestCase):
             windows = [x.create(*box) for box in boxes]
             shows = [d.start([ZARVO, "-window-id", hex(w)]) for w in windows]
             for box in boxes:
-                shot = wait_for_bands(d, box[0], box[1], box[3])
+                shot = picture.wait_for_bands(d, box)
                 self.assertIsNotNone(shot, "no backdrop at %s" % (box,))
-                self.assertEqual(band_errors(shot, box[0], box[1], box[3], 8), [])
+                self.assertEqual(picture.band_errors(shot, box, 8), [])
             self.assertEqual([s.poll() for s in shows], [None, None])
             self.assertFalse(os.path.exists(os.path.join(d.runtime_dir, "zarvo.lock")),
                              "a module made the single-copy lock")
@@ -168,9 +115,9 @@ class GivenWindow(unittest.TestCase):
     def test_the_root_window(self):
         with harness.Display(800, 600) as d:
             show = d.start([ZARVO, "-root"])
-            shot = wait_for_bands(d, 0, 0, 600)
+            shot = picture.wait_for_bands(d)
             self.assertIsNotNone(shot, "no backdrop on the root window")
-            self.assertEqual(band_errors(shot, 0, 0, 600, 8), [])
+            self.assertEqual(picture.band_errors(shot, None, 8), [])
             self.assertEqual(d.windows(), [], "the program opened a window")
             d.signal(show)
             self.assertEqual(d.wait_exit(show, 1.0), 0)
@@ -208,12 +155,13 @@ class WindowChanges(unittest.TestCase):
         with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
             window = x.create(0, 0, 640, 480)
             show = d.start([ZARVO, "-window-id", hex(window)])
-            self.assertIsNotNone(wait_for_bands(d, 0, 0, 480), "no backdrop at 640 x 480")
+            self.assertIsNotNone(picture.wait_for_bands(d, (0, 0, 640, 480)), "no backdrop at 640 x 480")
             for width, height in ((400, 300), (800, 600)):
                 x.resize(window, width, height)
-                shot = wait_for_bands(d, 0, 0, height, 20)
+                shot = picture.wait_for_bands(d, (0, 0, width, height), 20)
                 self.assertIsNotNone(shot, "no backdrop at %d x %d" % (width, height))
-                self.assertEqual(band_errors(shot, 0, 0, height, 8), [], (width, height))
+                self.assertEqual(picture.band_errors(shot, (0, 0, width, height), 8), [],
+                                 (width, height))
                 self.assertIsNone(show.poll())
             d.signal(show)
             self.assertEqual(d.wait_exit(show, 1.0), 0)
@@ -223,27 +171,28 @@ class WindowChanges(unittest.TestCase):
         with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
             window = x.create(0, 0, 640, 480)
             show = d.start([ZARVO, "-window-id", hex(window)])
-            self.assertIsNotNone(wait_for_bands(d, 0, 0, 480), "no backdrop")
+            self.assertIsNotNone(picture.wait_for_bands(d, (0, 0, 640, 480)), "no backdrop")
             over = x.create(0, 0, 100, 480)
             self.assertEqual(d.pixel(8, 200), xwindows.GREY)
             x.destroy(over)  # the server fills the part with the window's grey background
-            shot = d.wait_for(lambda: (lambda s: s if not band_errors(s, 0, 0, 480, 8) else None)(
-                d.screenshot()), 2, 0.1)
+            shot = d.wait_for_screen(lambda s: not picture.band_errors(s, (0, 0, 640, 480), 8), 2)
             self.assertIsNotNone(shot, "the uncovered part was not drawn again")
             d.signal(show)
             self.assertEqual(d.wait_exit(show, 1.0), 0)
 
     def test_the_window_destroyed_under_it_ends_it_quietly(self):
-        for moment in (1.5, 6):  # during the title card, and while a figure is drawn
-            with self.subTest(after=moment), harness.Display(800, 600) as d, \
-                    xwindows.Client(d.name) as x:
+        def run(d, after):
+            with xwindows.Client(d.name) as x:
                 window = x.create(60, 50, 640, 480)
                 show = d.start([ZARVO, "-window-id", hex(window)])
-                time.sleep(moment)
+                time.sleep(after)
                 self.assertIsNone(show.poll())
                 x.destroy(window)
                 self.assertEqual(d.wait_exit(show, 2.0), 0)
                 self.assertEqual(d.output(show), ("", ""))
+
+        # During the title card, and while a figure is drawn.
+        harness.side_by_side(self, [dict(after=1.5), dict(after=6)], run)
 
 
 class Refused(unittest.TestCase):
@@ -273,4 +222,4 @@ class Refused(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

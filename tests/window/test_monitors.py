@@ -8,6 +8,7 @@ import unittest
 
 import harness
 import multihead
+import picture
 import xwindows
 
 ZARVO = harness.binary()
@@ -25,13 +26,6 @@ def region_colours(shot, box, step=4):
     return seen
 
 
-def wait_for_bands(d, monitor):
-    """A screenshot with the first backdrop's bluest band on monitor, or None."""
-    x, y, _, h = monitor
-    return d.wait_for(lambda: (lambda s: s if d.pixel(x + 8, y + (h // 200) * 100, s) == (0, 0, 100)
-                               else None)(d.screenshot()), 15, 0.2)
-
-
 def windows_by_geometry(d):
     return {d.geometry(w): w for w in d.windows()}
 
@@ -40,7 +34,7 @@ class OtherMonitors(unittest.TestCase):
     def start(self, d):
         """The show started on d: (process, its window, the cover of the other monitor)."""
         show = d.start(ZARVO)
-        mapped = d.wait_for(lambda: (lambda w: w if len(w) == 2 else None)(d.windows()), 10, 0.1)
+        mapped = d.wait_for_windows(2)
         self.assertIsNotNone(mapped, "not two windows: %s" % d.windows())
         by_place = windows_by_geometry(d)
         primary = d.monitors[d._primary]
@@ -67,7 +61,7 @@ class OtherMonitors(unittest.TestCase):
                     multihead.Monitors(2, primary=primary) as d:
                 show, main, cover = self.start(d)
                 here, there = d.monitors[primary], d.monitors[1 - primary]
-                shot = wait_for_bands(d, here)
+                shot = picture.wait_for_bands(d, here)
                 self.assertIsNotNone(shot, "no backdrop on the primary monitor")
                 self.assertEqual(region_colours(shot, there), {(0, 0, 0)})
                 self.assertIn("_NET_WM_STATE_ABOVE", d.tool("xprop", "-id", cover, "_NET_WM_STATE"))
@@ -123,7 +117,7 @@ class SeparateScreens(unittest.TestCase):
         with multihead.SeparateScreens(800, 600) as d:
             show = d.start(ZARVO)
             window = d.wait_for_window()
-            self.assertIsNotNone(wait_for_bands(d, (0, 0, 800, 600)), "the show is hidden")
+            self.assertIsNotNone(picture.wait_for_bands(d), "the show is hidden")
             self.assertEqual(d.windows(), [window])
             self.assertEqual(d.geometry(window), (0, 0, 800, 600))
             d.key("space")
@@ -131,4 +125,4 @@ class SeparateScreens(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

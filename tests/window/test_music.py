@@ -280,20 +280,25 @@ class Music(unittest.TestCase):
                           % (n + 1, wrong // sound.frame, sound.period // sound.frame))
 
     def test_the_file_plays_in_a_seamless_loop(self):
-        with harness.Display(WIDTH, HEIGHT) as display:
-            for sound in PLAYABLE:
-                with self.subTest(sound.name):
-                    run = run_show(display, sound.data, audio_bytes=6 * sound.period + (64 << 10))
-                    self.assertEndedCleanly(run)
-                    self.assertLoops(sound, run.audio)
+        sounds = {sound.name: sound for sound in PLAYABLE}
+
+        def check(display, sound):
+            sound = sounds[sound]
+            run = run_show(display, sound.data, audio_bytes=6 * sound.period + (64 << 10))
+            self.assertEndedCleanly(run)
+            self.assertLoops(sound, run.audio)
+
+        harness.side_by_side(self, [dict(sound=name) for name in sounds], check)
 
     def test_without_a_playable_file_the_show_runs_silent(self):
-        with harness.Display(WIDTH, HEIGHT) as display:
-            for name, sound in SILENT:
-                with self.subTest(name):
-                    run = run_show(display, sound)
-                    self.assertEndedCleanly(run)
-                    self.assertTrue(not run.audio, "%d bytes of audio written" % len(run.audio or b""))
+        files = dict(SILENT)
+
+        def check(display, file):
+            run = run_show(display, files[file])
+            self.assertEndedCleanly(run)
+            self.assertTrue(not run.audio, "%d bytes of audio written" % len(run.audio or b""))
+
+        harness.side_by_side(self, [dict(file=name) for name in files], check)
 
     def test_without_an_audio_device_the_show_runs_silent(self):
         # ALSA with an empty configuration, which names no device: opening one
@@ -304,4 +309,4 @@ class Music(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

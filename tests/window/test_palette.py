@@ -10,9 +10,9 @@ import time
 import unittest
 
 import harness
+import picture
 
 ZARVO = harness.binary()
-TITLE_GOLD = (255, 200, 0)
 
 
 def cube(levels):
@@ -60,12 +60,11 @@ class EightBitDisplay(unittest.TestCase):
         with harness.Display(800, 600, 8) as d:
             show = d.start(ZARVO)
             d.wait_for_window()
-            shot = d.wait_for(lambda: (lambda s: s if sum(title_colours(s).values()) > 500
-                                       else None)(d.screenshot()), 5, 0.2)
+            shot = d.wait_for_screen(lambda s: sum(title_colours(s).values()) > 500, 5, 0.2)
             self.assertIsNotNone(shot, "the title did not appear")
             # The title's colour tells which cube was allocated: its nearest colour.
             gold = title_colours(shot).most_common(1)[0][0]
-            sizes = [n for n in range(6, 3, -1) if gold == nearest_on(cube(n), TITLE_GOLD)]
+            sizes = [n for n in range(6, 3, -1) if gold == nearest_on(cube(n), picture.GOLD)]
             self.assertTrue(sizes, "the title shows in %s, on no cube of 4 to 6 levels" % (gold,))
             levels = set(cube(sizes[0]))
             lit, off_cube, _ = survey(shot, (400, 300), levels)
@@ -98,4 +97,4 @@ class EightBitDisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -10,10 +10,10 @@ import time
 import unittest
 
 import harness
+import picture
 
 BINARY = harness.binary()
 WIDTH, HEIGHT = 800, 600
-GOLD = (255, 200, 0)
 PIXELS_PER_POINT = 96 / 72
 
 # Text, top-left corner and size in points of each line at 800 x 600.
@@ -43,7 +43,7 @@ def gold_pixels(shot):
     width, height, data = shot
     found = []
     start = 0
-    needle = bytes(GOLD)
+    needle = bytes(picture.GOLD)
     while True:
         i = data.find(needle, start)
         if i < 0:
@@ -99,7 +99,7 @@ class TitleCard(unittest.TestCase):
 
             # The first reveal wipes the title off; it never reaches the
             # off-screen picture, so nothing of it comes back.
-            gone = d.wait_for(lambda: not gold_pixels(d.screenshot()), 20, 0.2)
+            gone = d.wait_for_screen(lambda s: not gold_pixels(s), 20, 0.2)
             self.assertTrue(gone, "the title was still on the screen 20 s after it appeared "
                             "(%.1f s after start)" % seen)
             time.sleep(1)
@@ -110,4 +110,4 @@ class TitleCard(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

@@ -1,61 +1,36 @@
 """The program on a real X server: the window and its figures, the single
 copy, and no display at all."""
 
-import math
 import os
 import subprocess
 import time
 import unittest
 
 import harness
+import picture
 
 ZARVO = harness.binary()
-TITLE_GOLD = (255, 200, 0)
-
-
-def figure_pixels(shot, centre, radius):
-    """Pixels that neither a backdrop (red and green 0) nor the title could have
-    put there, as (those near the centre, those beyond radius); None while the
-    title is still up, its edges being blends of its gold and the backdrop."""
-    width, height, data = shot
-    near = far = 0
-    for y in range(0, height, 2):
-        row = y * width * 3
-        for x in range(0, width, 2):
-            i = row + x * 3
-            rgb = (data[i], data[i + 1], data[i + 2])
-            if rgb == TITLE_GOLD:
-                return None
-            if rgb[:2] == (0, 0):
-                continue
-            if math.hypot(x - centre[0], y - centre[1]) <= radius:
-                near += 1
-            else:
-                far += 1
-    return near, far
 
 
 class Window(unittest.TestCase):
     def test_covers_the_screen_and_draws_figures_round_the_centre(self):
-        for width, height in ((800, 600), (1024, 768)):
-            with self.subTest(size=(width, height)), harness.Display(width, height) as d:
-                show = d.start(ZARVO)
-                window = d.wait_for_window()
-                self.assertEqual(d.geometry(window), (0, 0, width, height))
-                self.assertEqual(d.windows(), [window], "one window only")
-                # The title holds for three seconds; then the sets begin.
-                centre = (round(width / 2), round(height / 2))
-                # No point of a figure lies further out than 2 r - R, r below
-                # RollSpan + RollMin and R at least 0.
-                reach = 2 * (round(height / 5) + round(height / 10)) + 4
-                counts = d.wait_for(lambda: (lambda n: n if n and n[0] > 50 else None)(
-                    figure_pixels(d.screenshot(), centre, reach)), 20, 0.5)
-                self.assertTrue(counts, "no figure appeared")
-                self.assertEqual(counts[1], 0, "figure pixels far from the centre")
-                self.assertIsNone(show.poll(), "the show ended by itself")
-                d.key("space")
-                self.assertEqual(d.wait_exit(show, 5), 0)
-                self.assertEqual(d.output(show), ("", ""), "nothing is printed in normal running")
+        def run(d, size):
+            width, height = size
+            show = d.start(ZARVO)
+            window = d.wait_for_window()
+            self.assertEqual(d.geometry(window), (0, 0, width, height))
+            self.assertEqual(d.windows(), [window], "one window only")
+            # The title holds for three seconds; then the sets begin.
+            counts = picture.wait_for_figures(d, 50)
+            self.assertTrue(counts, "no figure appeared")
+            self.assertEqual(counts[1], 0, "figure pixels far from the centre")
+            self.assertIsNone(show.poll(), "the show ended by itself")
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.output(show), ("", ""), "nothing is printed in normal running")
+
+        harness.side_by_side(self, [dict(size=(800, 600)), dict(size=(1024, 768))], run,
+                             display=lambda case: harness.Display(*case["size"]))
 
 
 class DesktopResolution(unittest.TestCase):
@@ -68,8 +43,7 @@ class DesktopResolution(unittest.TestCase):
                                check=True, timeout=30)
                 show = d.start(ZARVO)
                 d.wait_for_window()
-                shot = d.wait_for(lambda: (lambda s: s if d.pixel(20, 301, s) != (0, 0, 0)
-                                           else None)(d.screenshot()), 10, 0.1)
+                shot = d.wait_for_screen(lambda s: d.pixel(20, 301, s) != (0, 0, 0), 10)
                 self.assertIsNotNone(shot, "no backdrop appeared")
                 for y, blue in ((0, 0), (299, 99), (300, 100), (303, 99), (599, 1)):
                     self.assertEqual(d.pixel(20, y, shot), (0, 0, blue), y)
@@ -132,4 +106,4 @@ class NoDisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()
