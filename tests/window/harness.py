@@ -326,7 +326,11 @@ def side_by_side(test, cases, run, lanes=4, display=None):
         try:
             run(d, **case)
         finally:
-            if d.clear():
+            try:
+                cleared = d.clear()
+            except Exception:  # the case's own outcome is the one to report
+                cleared = False
+            if cleared:
                 spare.put(d)
             else:
                 d.__exit__(None, None, None)
