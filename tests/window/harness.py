@@ -35,6 +35,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -74,11 +75,28 @@ def _run_tool(args, **kwargs):
         raise unittest.SkipTest("%s is not installed" % args[0]) from None
 
 
+# A test runner started in the background may ignore SIGINT, and an ignored
+# signal stays ignored across exec: the program must get it. A handler goes
+# back to the default across exec, so the test takes the signals itself; a
+# preexec_fn resetting them in each child would not be safe beside the threads
+# of side_by_side, and is left for where the test cannot take them.
+_SIGNALS = (signal.SIGINT, signal.SIGTERM)
+
+
 def _default_signals():
-    # A test runner started in the background may ignore SIGINT, and an
-    # ignored signal stays ignored across exec: the program must get it.
-    for number in (signal.SIGINT, signal.SIGTERM):
+    for number in _SIGNALS:
         signal.signal(number, signal.SIG_DFL)
+
+
+def _signals_ignored():
+    return any(signal.getsignal(number) == signal.SIG_IGN for number in _SIGNALS)
+
+
+if _signals_ignored() and threading.current_thread() is threading.main_thread():
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    if signal.getsignal(signal.SIGTERM) == signal.SIG_IGN:
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
 
 
 class Display:
@@ -200,7 +218,8 @@ class Display:
         args = [program] if isinstance(program, str) else list(program)
         out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         process = subprocess.Popen(args, env=self.env(env), cwd=cwd, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, preexec_fn=_default_signals)
+                                   stdout=out, stderr=err,
+                                   preexec_fn=_default_signals if _signals_ignored() else None)
         process.captured = (out, err)
         self._programs.append(process)
         return process
