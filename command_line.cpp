@@ -11,6 +11,24 @@ namespace {
 
 constexpr const char* Usage = "usage: zarvo [-root] [-window-id ID]";
 
+constexpr const char* Help =
+    "usage: zarvo [-root] [-window-id ID]\n"
+    "       zarvo --help | --version\n"
+    "\n"
+    "With no arguments: the show full-screen on $DISPLAY, ended by a key or a click.\n"
+    "As a screen saver's display mode, ended by SIGTERM, not by input:\n"
+    "  -root             draw into the root window ($XSCREENSAVER_WINDOW when set)\n"
+    "  -window-id ID     draw into the X window ID (0x-prefixed hex, or decimal)\n"
+    "  $XSCREENSAVER_WINDOW  the window to draw into when no -window-id is given\n"
+    "\n"
+    "A file zarvo.wav in the program's own folder plays in a loop.\n"
+    "Exit status: 0 when the show ends, 1 when no display can be opened,\n"
+    "2 for a bad argument or an unusable window.\n";
+
+#ifndef ZARVO_VERSION
+#error "ZARVO_VERSION, the project's version, must be defined by the build"
+#endif
+
 // Quotes a value for the error line. Control bytes are written as \xNN so that
 // an argument holding a newline cannot split the one line in two, and a very
 // long value is cut so that the line stays readable.
@@ -69,6 +87,11 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
     const char* explicitId = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h" || argument == "--version") {
+            Invocation invocation;
+            invocation.text = argument == "--version" ? "zarvo " ZARVO_VERSION "\n" : Help;
+            return invocation;
+        }
         if (argument == "-root" || argument == "--root") {
             root = true;
         } else if (argument == "-window-id" || argument == "--window-id") {

@@ -19,8 +19,10 @@ struct Invocation {
     RunMode mode = RunMode::Standalone;
     unsigned long windowId = 0;  // set only for GivenWindow, never 0 there
     std::string error;           // one line, no newline: print it on stderr and exit with status 2
+    std::string text;            // --help or --version: print it on stdout and exit with status 0
 
     bool Failed() const { return !error.empty(); }
+    bool Informs() const { return !text.empty(); }
 };
 
 // Reads argv[1..argc) and the value of $XSCREENSAVER_WINDOW (null when unset),
@@ -32,6 +34,8 @@ struct Invocation {
 // An explicit -window-id wins over both, so "-root -window-id ID" (a settings
 // dialog's preview) draws into ID. The last -window-id given counts. Any other
 // argument, or a missing, malformed, zero or too large id, fails with one line of text.
+// --help (-h) and --version ask only for text and are answered where they stand:
+// an unknown argument before them still fails, nothing after them is read.
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow);
 
 }  // namespace zarvo

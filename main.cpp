@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", invocation.error.c_str());
         return 2;
     }
+    if (invocation.Informs()) {
+        std::fputs(invocation.text.c_str(), stdout);
+        return 0;
+    }
     try {
         zarvo::SdlHost host(invocation);
         if (invocation.mode == zarvo::RunMode::Standalone) return zarvo::RunShow(host);

@@ -75,6 +75,7 @@ TEST(CommandLine, ChoosesWhereTheShowRuns) {
         const Invocation invocation = Read(c.arguments, c.screensaverWindow);
         EXPECT_FALSE(invocation.Failed()) << invocation.error;
         EXPECT_EQ(invocation.error, "");
+        EXPECT_EQ(invocation.text, "");
         EXPECT_STREQ(ModeName(invocation.mode), ModeName(c.mode));
         EXPECT_EQ(invocation.windowId, c.windowId);
     }
@@ -95,7 +96,13 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
         {{"--window-id=5"}, nullptr, "unknown argument \"--window-id=5\""},
         {{"0x2a"}, nullptr, "unknown argument \"0x2a\""},
         {{""}, nullptr, "unknown argument \"\""},
-        {{"-root", "--help"}, nullptr, "unknown argument \"--help\""},
+        {{"--bogus", "--help"}, nullptr, "unknown argument \"--bogus\""},
+        {{"-x", "--version"}, nullptr, "unknown argument \"-x\""},
+        {{"-help"}, nullptr, "unknown argument \"-help\""},
+        {{"--helpme"}, nullptr, "unknown argument \"--helpme\""},
+        {{"-version"}, nullptr, "unknown argument \"-version\""},
+        {{"--version=1"}, nullptr, "unknown argument \"--version=1\""},
+        {{"-window-id", "--help"}, nullptr, "-window-id \"--help\": not a window id"},
         {{"-window-id", "0x2a", "-x"}, nullptr, "unknown argument \"-x\""},
         {{"-x"}, "0x400007", "unknown argument \"-x\""},
         // A window id that is missing.
@@ -145,6 +152,53 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
         EXPECT_EQ(invocation.error.find_first_of("\n\r"), std::string::npos) << invocation.error;
         EXPECT_LT(invocation.error.size(), 160u) << invocation.error;
     }
+}
+
+TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* screensaverWindow;
+        std::string begins;  // how the text starts
+    };
+    const std::string version = "zarvo " ZARVO_VERSION "\n";
+    const Case cases[] = {
+        {{"--help"}, nullptr, "usage: zarvo [-root] [-window-id ID]\n"},
+        {{"-h"}, nullptr, "usage: "},
+        {{"--version"}, nullptr, version},
+        // Whatever the modes and the environment say, even when they are unusable.
+        {{"-root", "--help"}, nullptr, "usage: "},
+        {{"-window-id", "0x2a", "--version"}, nullptr, version},
+        {{"--version"}, "junk", version},
+        {{"-window-id", "junk", "--help"}, nullptr, "usage: "},
+        // Nothing after them is read: neither an unknown argument nor the other request.
+        {{"--help", "-x"}, nullptr, "usage: "},
+        {{"--version", "--help"}, nullptr, version},
+        {{"--help", "--version"}, nullptr, "usage: "},
+        {{"--help", "-window-id"}, nullptr, "usage: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
+        const Invocation invocation = Read(c.arguments, c.screensaverWindow);
+        EXPECT_FALSE(invocation.Failed()) << invocation.error;
+        ASSERT_TRUE(invocation.Informs());
+        EXPECT_EQ(invocation.text.rfind(c.begins, 0), 0u) << invocation.text;
+        EXPECT_EQ(invocation.text.back(), '\n');
+    }
+}
+
+TEST(CommandLine, TheHelpNamesEveryModeTheSoundAndTheExitStatuses) {
+    const std::string help = Read({"--help"}, nullptr).text;
+    for (const char* part : {"-root", "-window-id ID", "$XSCREENSAVER_WINDOW", "zarvo.wav",
+                             "--version", "0 ", "1 ", "2 "}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+    // A short usage: it fits a terminal without scrolling.
+    std::size_t lines = 0;
+    for (const char c : help) {
+        lines += c == '\n';
+    }
+    EXPECT_LE(lines, 20u) << help;
+    EXPECT_EQ(Read({"--version"}, nullptr).text, "zarvo " ZARVO_VERSION "\n");
 }
 
 TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
