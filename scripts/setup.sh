@@ -2,7 +2,9 @@
 # Installs whatever this machine lacks for zarvo (only what is missing, with
 # apt-get) and builds it into build/. With --tests, also what the tests and
 # benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools, the
-# desktop-entry checker and Xorg's dummy driver (several monitors on one screen).
+# desktop-entry checker, Xorg's dummy driver (several monitors on one screen) and
+# what makes and checks the Debian package. With --package, only what building the
+# package needs (scripts/package), and no build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -11,7 +13,10 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool imagemagick x11-apps python3 procps desktop-file-utils
-             xserver-xorg-core xserver-xorg-video-dummy)
+             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev lintian librsvg2-bin)
+fi
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(dpkg-dev)
 fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -29,6 +34,8 @@ if ((${#missing[@]})); then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 fi
+
+if [[ "${1:-}" == "--package" ]]; then exit 0; fi
 
 # The program alone needs neither GoogleTest nor Google Benchmark: without --tests, their parts are
 # left out where what they need is missing, so a first ./run.sh builds just the show.
