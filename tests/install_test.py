@@ -1,9 +1,11 @@
 """What `cmake --install` lays down: the program, the entries through which the
-screen savers find it, and the link that lets MATE and Xfce run it.
+screen savers find it, the link that lets MATE and Xfce run it, and the menu
+entry, icon, manual page, licence and changelog that the package carries too.
 
 Usage: install_test.py CMAKE BUILD_DIR"""
 
 import configparser
+import gzip
 import os
 import shlex
 import subprocess
@@ -30,11 +32,17 @@ class Installed(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.prefix, *parts)
 
-    def entry(self):
+    def entry(self, *where):
         parser = configparser.ConfigParser(interpolation=None)
         parser.optionxform = str
-        parser.read(self.path("share", "applications", "screensavers", "zarvo.desktop"))
+        parser.read(self.path("share", "applications", *(where or ("screensavers",)), "zarvo.desktop"))
         return parser["Desktop Entry"]
+
+    def assertValidEntry(self, entry_file):
+        check = subprocess.run(["desktop-file-validate", entry_file],
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual([line for line in check.stdout.splitlines() if ": error:" in line], [])
 
     def test_the_program_lands_in_bin(self):
         program = self.path("bin", "zarvo")
@@ -42,12 +50,7 @@ class Installed(unittest.TestCase):
         self.assertTrue(os.access(program, os.X_OK))
 
     def test_the_desktop_entry_is_valid_and_runs_the_program_as_a_module(self):
-        entry_file = self.path("share", "applications", "screensavers", "zarvo.desktop")
-        check = subprocess.run(["desktop-file-validate", entry_file],
-                               capture_output=True, text=True)
-        errors = [line for line in check.stdout.splitlines() if ": error:" in line]
-        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
-        self.assertEqual(errors, [])
+        self.assertValidEntry(self.path("share", "applications", "screensavers", "zarvo.desktop"))
 
         entry = self.entry()
         self.assertEqual(entry["Type"], "Application")
@@ -77,6 +80,48 @@ class Installed(unittest.TestCase):
         self.assertFalse(os.path.isabs(os.readlink(link)))
         # The program's own folder, where the sound file goes, is still bin/.
         self.assertEqual(os.path.realpath(link), os.path.realpath(self.path("bin", "zarvo")))
+
+    def test_the_menu_entry_starts_the_show_with_its_icon(self):
+        self.assertValidEntry(self.path("share", "applications", "zarvo.desktop"))
+        entry = self.entry(".")
+        self.assertEqual(entry["Type"], "Application")
+        self.assertEqual(shlex.split(entry["Exec"]), ["zarvo"])
+        self.assertEqual(entry["Icon"], "zarvo")
+        # Not a theme of its own in MATE's list, which takes every Screensaver entry.
+        self.assertNotIn("Screensaver", entry["Categories"].split(";"))
+        icon = self.path("share", "icons", "hicolor", "scalable", "apps", "zarvo.svg")
+        self.assertEqual(ElementTree.parse(icon).getroot().tag, "{http://www.w3.org/2000/svg}svg")
+
+    def test_the_manual_page_is_section_6_gzipped_without_a_time_stamp(self):
+        page = self.path("share", "man", "man6", "zarvo.6.gz")
+        with open(page, "rb") as f:
+            header = f.read(10)
+        # gzip's header: no original name (flag 0x08) and a zero time, as with gzip -n; -9 as 2.
+        self.assertEqual(header[:2], b"\x1f\x8b")
+        self.assertEqual(header[3] & 0x08, 0)
+        self.assertEqual(header[4:8], b"\0\0\0\0")
+        self.assertEqual(header[8], 2)
+        text = gzip.decompress(open(page, "rb").read()).decode()
+        self.assertTrue(text.startswith(".TH ZARVO 6 "), text[:40])
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT",
+                        "EXIT STATUS", "SEE ALSO"):
+            self.assertRegex(text, r"(?m)^\.SH \"?%s\"?$" % section)
+        # man's own check, as lintian runs it: groff says nothing about the page.
+        shown = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
+                               capture_output=True, text=True,
+                               env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(shown.stderr, "")
+
+    def test_the_licence_and_changelog_lie_in_the_documentation_folder(self):
+        docs = self.path("share", "doc", "zarvo")
+        with open(os.path.join(docs, "copyright")) as f:
+            copyright_text = f.read()
+        self.assertTrue(copyright_text.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("\nLicense: Expat\n", copyright_text)
+        with gzip.open(os.path.join(docs, "changelog.gz"), "rt") as f:
+            self.assertRegex(f.readline(), r"^zarvo \(\d+\.\d+\.\d+\) unstable; urgency=")
 
 
 if __name__ == "__main__":

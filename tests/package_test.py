@@ -1,0 +1,215 @@
+"""The Debian package as a user gets it: built by scripts/package, passed by lintian,
+installed with
+`apt install ./zarvo_VERSION_ARCH.deb` into a copy of this machine, run from there,
+purged, and nothing of it left behind.
+
+The copy is an overlay whose lower layer is / and whose upper layer lives in
+memory, mounted in a mount namespace of the test's own and entered with chroot,
+so the machine itself is never changed; a network namespace of its own keeps its
+X server apart and shows that apt needs no download. Installing needs root and
+unshare: without them that part is skipped (status 77).
+
+Usage: package_test.py SOURCE_DIR BUILD_DIR HARNESS_DIR"""
+
+import gzip
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SKIPPED = 77
+TITLE_GOLD = (255, 200, 0)
+
+# Everything the package lays down, as dpkg lists it.
+EXPECTED = {
+    "/usr/bin/zarvo",
+    "/usr/libexec/xscreensaver/zarvo",
+    "/usr/share/applications/screensavers/zarvo.desktop",
+    "/usr/share/applications/zarvo.desktop",
+    "/usr/share/doc/zarvo/changelog.gz",
+    "/usr/share/doc/zarvo/copyright",
+    "/usr/share/icons/hicolor/scalable/apps/zarvo.svg",
+    "/usr/share/man/man6/zarvo.6.gz",
+    "/usr/share/xscreensaver/config/zarvo.xml",
+}
+# Where the package leaves its mark, compared before and after; apt's and dpkg's own
+# journals, caches and logs change on any install, and are no part of the package.
+WATCHED = ("/usr", "/etc", "/opt", "/var/lib")
+NOT_WATCHED = ("/var/lib/apt", "/var/lib/dpkg/status", "/var/lib/dpkg/status-old",
+               "/var/lib/dpkg/available", "/var/lib/dpkg/available-old",
+               "/var/lib/dpkg/diversions-old", "/var/lib/dpkg/statoverride-old",
+               "/var/lib/dpkg/triggers", "/var/lib/dpkg/lock", "/var/lib/dpkg/lock-frontend",
+               "/var/lib/dpkg/updates", "/var/lib/ucf/cache")
+
+
+def tree():
+    """Every path under WATCHED (but NOT_WATCHED), files, links and folders alike."""
+    paths = set()
+    for top in WATCHED:
+        for folder, dirs, files in os.walk(top):
+            dirs[:] = [d for d in dirs if not os.path.join(folder, d).startswith(NOT_WATCHED)]
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                if not path.startswith(NOT_WATCHED):
+                    paths.add(path)
+    return paths
+
+
+def run(*args, **kwargs):
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8")
+    return subprocess.run(args, capture_output=True, text=True, env=env, timeout=300, **kwargs)
+
+
+class Package(unittest.TestCase):
+    """Runs inside the copy: the deb in /tmp, the window harness already imported."""
+
+    deb = None
+
+    def apt(self, *args):
+        done = run("apt-get", "-y", "-q", "--no-install-recommends", "-o", "APT::Sandbox::User=root",
+                   "-o", "Acquire::Retries=0", *args)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # Everything it needs is here already: apt fetched nothing but the local file.
+        self.assertNotRegex(done.stdout, r"(?m)^(Get:\d+ (?!/)|Err:)", done.stdout)
+        return done
+
+    def test_install_run_and_purge(self):
+        if run("dpkg-query", "-W", "zarvo").returncode == 0:
+            self.apt("purge", "zarvo")  # a copy on this machine: gone in the copy only
+        before = tree()
+
+        self.apt("install", self.deb)
+        listed = {line for line in run("dpkg-query", "-L", "zarvo").stdout.splitlines()
+                  if not os.path.isdir(line) or os.path.islink(line)}
+        self.assertEqual(listed, EXPECTED)
+
+        with self.subTest("where each file belongs"):
+            self.assertEqual(run("sh", "-c", "command -v zarvo").stdout.strip(), "/usr/bin/zarvo")
+            link = "/usr/libexec/xscreensaver/zarvo"
+            self.assertEqual(os.readlink(link), "../../bin/zarvo")
+            self.assertEqual(os.path.realpath(link), "/usr/bin/zarvo")
+            for entry in ("/usr/share/applications/zarvo.desktop",
+                          "/usr/share/applications/screensavers/zarvo.desktop"):
+                check = run("desktop-file-validate", entry)
+                self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+                self.assertNotIn(": error:", check.stdout)
+            self.assertEqual(run("man", "-w", "6", "zarvo").stdout.strip(),
+                             "/usr/share/man/man6/zarvo.6.gz")
+            with gzip.open("/usr/share/doc/zarvo/changelog.gz", "rt") as f:
+                version = f.readline().split()[1].strip("()")
+            status = run("dpkg-query", "-W", "-f", "${Version} ${Status}", "zarvo").stdout
+            self.assertEqual(status, version + " install ok installed")
+
+        with self.subTest("the installed program"):
+            done = run("zarvo", "--version")
+            self.assertEqual((done.returncode, done.stdout), (0, "zarvo %s\n" % version))
+            self.show()
+            self.module()
+
+        self.apt("purge", "zarvo")
+        self.assertNotEqual(run("dpkg-query", "-W", "zarvo").returncode, 0)
+        after = tree()
+        self.assertEqual(sorted(after - before), [], "left behind")
+        self.assertEqual(sorted(before - after), [], "taken away")
+
+    def show(self):
+        """The show full-screen from the menu's command: the title on a backdrop, a key ends it."""
+        with harness.Display(640, 480) as d:
+            show = d.start(["zarvo"])
+            d.wait_for_window()
+            seen = d.wait_for(lambda: TITLE_GOLD in pixels(d.screenshot()), 15, 0.2)
+            self.assertTrue(seen, "no title card on the screen")
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0, d.output(show))
+
+    def module(self):
+        """The link the screen savers run, as a display mode on the root: the first backdrop's
+        bluest band drawn, SIGTERM ends it."""
+        with harness.Display(640, 480) as d:
+            saver = d.start(["/usr/libexec/xscreensaver/zarvo", "-root"])
+            row = (480 // 200) * 100
+            drawn = d.wait_for(lambda: d.pixel(8, row) == (0, 0, 100), 15, 0.2)
+            self.assertTrue(drawn, "the backdrop never reached the root window")
+            d.signal(saver, signal.SIGTERM)
+            self.assertEqual(d.wait_exit(saver, 5), 0, d.output(saver))
+
+
+def pixels(shot):
+    _, _, data = shot
+    return {tuple(data[i:i + 3]) for i in range(0, len(data), 3)}
+
+
+def inside(deb, harness_dir):
+    """In the new mount and network namespaces: make the copy, enter it, run the test."""
+    global harness
+    sys.path.insert(0, harness_dir)
+    import harness  # before the chroot, which may not hold the source tree
+
+    layers = tempfile.mkdtemp(prefix="zarvo-package-")
+    try:
+        subprocess.run(["mount", "-t", "tmpfs", "tmpfs", layers], check=True)
+        for name in ("upper", "work", "root"):
+            os.mkdir(os.path.join(layers, name))
+        root = os.path.join(layers, "root")
+        subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
+                        "lowerdir=/,upperdir=%s/upper,workdir=%s/work" % (layers, layers), root],
+                       check=True, capture_output=True)
+    except subprocess.CalledProcessError as e:
+        print("skipped: no overlay of / here (%s)" % (e.stderr or b"").decode().strip())
+        return SKIPPED
+    subprocess.run(["mount", "--rbind", "/dev", os.path.join(root, "dev")], check=True)
+    subprocess.run(["mount", "-t", "proc", "proc", os.path.join(root, "proc")], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", os.path.join(root, "tmp")], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", os.path.join(root, "run")], check=True)
+    shutil.copy(deb, os.path.join(root, "tmp"))
+    os.chroot(root)
+    os.chdir("/")
+    os.environ["HOME"] = "/root"
+    Package.deb = "/tmp/" + os.path.basename(deb)
+    result = unittest.main(argv=[sys.argv[0]], exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
+        sys.exit(inside(sys.argv[2], sys.argv[3]))
+    source, build, harness_dir = sys.argv[1:4]
+    out = tempfile.mkdtemp(prefix="zarvo-deb-")
+    try:
+        made = subprocess.run([os.path.join(source, "scripts", "package"),
+                               os.path.join(build, "package-test"), out],
+                              env=dict(os.environ, ZARVO_JOBS="4"), capture_output=True, text=True)
+        if made.returncode != 0:
+            print(made.stdout + made.stderr)
+            sys.exit(1)
+        deb = made.stdout.strip().splitlines()[-1]
+        print("built", deb)
+        # Debian's checker finds no error; what else it says is shown.
+        checked = run("lintian", "--pedantic", "--display-info", deb)
+        print("lintian:", checked.stdout or "nothing to say")
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        if checked.returncode != 0 or errors:
+            print("lintian failed (%d):" % checked.returncode, checked.stderr)
+            sys.exit(1)
+        sys.stdout.flush()
+
+        if os.geteuid() != 0:
+            print("skipped: installing the package into a copy of / needs root")
+            sys.exit(SKIPPED)
+        probe = subprocess.run(["unshare", "--mount", "--net", "--fork", "true"],
+                               capture_output=True)
+        if probe.returncode != 0:
+            print("skipped: unshare --mount --net: %s" % probe.stderr.decode().strip())
+            sys.exit(SKIPPED)
+        inner = subprocess.run(["unshare", "--mount", "--net", "--fork", sys.executable,
+                                os.path.abspath(__file__), "--inside", deb, harness_dir])
+        sys.exit(inner.returncode)
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
