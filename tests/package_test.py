@@ -1,7 +1,6 @@
-"""The Debian package as a user gets it: built by scripts/package, passed by lintian,
-installed with
-`apt install ./zarvo_VERSION_ARCH.deb` into a copy of this machine, run from there,
-purged, and nothing of it left behind.
+"""The Debian package as a user gets it: built by scripts/package, passed by
+lintian, installed with `apt install ./zarvo_VERSION_ARCH.deb` into a copy of
+this machine, run from there, purged, and nothing of it left behind.
 
 The copy is an overlay whose lower layer is / and whose upper layer lives in
 memory, mounted in a mount namespace of the test's own and entered with chroot,
