@@ -142,7 +142,7 @@ def pixels(shot):
 
 
 def inside(deb, harness_dir):
-    """In the new mount and network namespaces: make the copy, enter it, run the test."""
+    """In the new mount, network and PID namespaces: make the copy, enter it, run the test."""
     global harness
     sys.path.insert(0, harness_dir)
     import harness  # before the chroot, which may not hold the source tree
@@ -198,12 +198,13 @@ def main():
         if os.geteuid() != 0:
             print("skipped: installing the package into a copy of / needs root")
             sys.exit(SKIPPED)
-        probe = subprocess.run(["unshare", "--mount", "--net", "--fork", "true"],
+        probe = subprocess.run(["unshare", "--mount", "--net", "--pid", "--fork", "true"],
                                capture_output=True)
         if probe.returncode != 0:
-            print("skipped: unshare --mount --net: %s" % probe.stderr.decode().strip())
+            print("skipped: unshare --mount --net --pid: %s" % probe.stderr.decode().strip())
             sys.exit(SKIPPED)
-        inner = subprocess.run(["unshare", "--mount", "--net", "--fork", sys.executable,
+        # A PID namespace too, so that nothing started inside outlives the test.
+        inner = subprocess.run(["unshare", "--mount", "--net", "--pid", "--fork", sys.executable,
                                 os.path.abspath(__file__), "--inside", deb, harness_dir])
         sys.exit(inner.returncode)
     finally:
