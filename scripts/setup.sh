@@ -13,7 +13,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool imagemagick x11-apps python3 procps desktop-file-utils
-             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev lintian librsvg2-bin)
+             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev lintian man-db librsvg2-bin)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)
