@@ -2,9 +2,10 @@
 # Installs whatever this machine lacks for zarvo (only what is missing, with
 # apt-get) and builds it into build/. With --tests, also what the tests and
 # benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools, the
-# desktop-entry checker, Xorg's dummy driver (several monitors on one screen) and
-# what makes and checks the Debian package. With --package, only what building the
-# package needs (scripts/package), and no build.
+# desktop-entry checker, Xorg's dummy driver (several monitors on one screen),
+# what makes and checks the Debian package, and the screen savers it is tried
+# with. With --package, only what building the package needs (scripts/package),
+# and no build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -13,7 +14,9 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool imagemagick x11-apps python3 procps desktop-file-utils
-             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev lintian man-db librsvg2-bin)
+             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev lintian man-db librsvg2-bin
+             xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
+             xsecurelock)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev)

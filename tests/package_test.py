@@ -1,6 +1,7 @@
 """The Debian package as a user gets it: built by scripts/package, passed by
 lintian, installed with `apt install ./zarvo_VERSION_ARCH.deb` into a copy of
-this machine, run from there, purged, and nothing of it left behind.
+this machine, run from there, started by XScreenSaver, the MATE screensaver and
+xsecurelock set up as the README says, purged, and nothing of it left behind.
 
 The copy is an overlay whose lower layer is / and whose upper layer lives in
 memory, mounted in a mount namespace of the test's own and entered with chroot,
@@ -57,8 +58,8 @@ def tree():
     return paths
 
 
-def run(*args, **kwargs):
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8")
+def run(*args, env=None, **kwargs):
+    env = dict(env or os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8")
     return subprocess.run(args, capture_output=True, text=True, env=env, timeout=300, **kwargs)
 
 
@@ -108,6 +109,11 @@ class Package(unittest.TestCase):
             self.show()
             self.module()
 
+        with self.subTest("found by the screen savers"):
+            self.xscreensaver()
+            self.mate()
+            self.xsecurelock()
+
         self.apt("purge", "zarvo")
         self.assertNotEqual(run("dpkg-query", "-W", "zarvo").returncode, 0)
         after = tree()
@@ -134,6 +140,98 @@ class Package(unittest.TestCase):
             self.assertTrue(drawn, "the backdrop never reached the root window")
             d.signal(saver, signal.SIGTERM)
             self.assertEqual(d.wait_exit(saver, 5), 0, d.output(saver))
+
+    def xscreensaver(self):
+        """Debian's XScreenSaver, with zarvo added to its programs as the README says, runs the
+        installed program in its window; deactivated, it ends it."""
+        home = tempfile.mkdtemp(prefix="zarvo-home-")
+        with open(os.path.join(home, ".xscreensaver"), "w") as f:
+            f.write(XSCREENSAVER_SETTINGS)
+        for path in (home, os.path.join(home, ".xscreensaver")):
+            os.chown(path, NOBODY, NOBODY)  # XScreenSaver refuses to run as root
+        as_nobody = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+        with harness.Display(640, 480) as d:
+            env = d.env({"HOME": home, "XDG_RUNTIME_DIR": home})
+            d.start(as_nobody + ["xscreensaver", "-no-splash"], env=env)
+            command = lambda *args: run(*as_nobody, "xscreensaver-command", *args, env=env)
+            self.assertTrue(harness.wait_until(lambda: command("-version").returncode == 0, 20),
+                            "the XScreenSaver daemon did not start")
+            self.assertEqual(command("-activate").returncode, 0)
+            self.assertTrue(self.wait_for_backdrop(d), "XScreenSaver showed no zarvo")
+            self.assertEqual(running_zarvo(), ["zarvo --root"])
+            self.assertEqual(command("-deactivate").returncode, 0)
+            self.assertTrue(harness.wait_until(lambda: not running_zarvo(), 10),
+                            "zarvo still runs once XScreenSaver has stopped it")
+
+    def mate(self):
+        """The MATE screensaver, with zarvo chosen as its one theme and the lock off as the
+        README says, finds the program through the package's link and runs it in its window."""
+        home = tempfile.mkdtemp(prefix="zarvo-home-")
+        with harness.Display(640, 480) as d:
+            env = d.env({"HOME": home})
+            bus = run("dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1",
+                      env=env)
+            self.assertEqual(bus.returncode, 0, bus.stderr)
+            address, pid = bus.stdout.split()
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+            try:
+                for key, value in (("mode", "single"), ("themes", "['screensavers-zarvo']"),
+                                   ("lock-enabled", "false")):
+                    done = run("gsettings", "set", "org.mate.screensaver", key, value, env=env)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                d.start(["mate-screensaver", "--no-daemon"], env=env)
+                command = lambda *args: run("mate-screensaver-command", *args, env=env)
+                self.assertTrue(harness.wait_until(lambda: command("--query").returncode == 0, 20),
+                                "the MATE screensaver did not start")
+                self.assertEqual(command("--activate").returncode, 0)
+                self.assertTrue(self.wait_for_backdrop(d), "the MATE screensaver showed no zarvo")
+                self.assertEqual(running_zarvo(), ["zarvo -root"])
+                self.assertEqual(command("--deactivate").returncode, 0)
+                self.assertTrue(harness.wait_until(lambda: not running_zarvo(), 10),
+                                "zarvo still runs once the MATE screensaver has stopped it")
+            finally:
+                os.kill(int(pid), signal.SIGTERM)
+
+    def xsecurelock(self):
+        """xsecurelock runs $XSECURELOCK_SAVER, given the installed program's path, on the
+        monitor it locks."""
+        with harness.Display(640, 480) as d:
+            d.start(["xsecurelock"], env={"XSECURELOCK_SAVER": "/usr/bin/zarvo"})
+            self.assertTrue(self.wait_for_backdrop(d), "xsecurelock showed no zarvo")
+            self.assertEqual(running_zarvo(), ["/usr/bin/zarvo -root"])
+
+    def wait_for_backdrop(self, d):
+        """The first backdrop's bluest band, at a column no figure reaches, on a 640x480 screen."""
+        row = (480 // 200) * 100
+        return d.wait_for(lambda: d.pixel(8, row) == (0, 0, 100), 20, 0.2)
+
+
+# A copy of XScreenSaver's settings as the README has them made: a mode chosen, then
+# zarvo's line added right below programs:. The other modes come from XScreenSaver's
+# own list, merged in by itself.
+XSCREENSAVER_SETTINGS = """\
+mode:\t\tone
+selected:\t0
+lock:\t\tFalse
+programs:\t\t\t\t\t\t\t\t      \\
+                  "Zarvo"  zarvo -root                                  \\n\\
+\t\t\t\tmaze --root\t\t\t\t    \\n
+"""
+NOBODY = 65534
+
+
+def running_zarvo():
+    """The command lines of the zarvo processes in this PID namespace."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().split(b"\0")[:-1]
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"zarvo":
+            found.append(b" ".join(args).decode())
+    return found
 
 
 def pixels(shot):
