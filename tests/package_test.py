@@ -11,8 +11,10 @@ unshare: without them that part is skipped (status 77).
 
 Usage: package_test.py SOURCE_DIR BUILD_DIR HARNESS_DIR"""
 
+import configparser
 import gzip
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -122,8 +124,10 @@ class Package(unittest.TestCase):
 
     def show(self):
         """The show full-screen from the menu's command: the title on a backdrop, a key ends it."""
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read("/usr/share/applications/zarvo.desktop")
         with harness.Display(640, 480) as d:
-            show = d.start(["zarvo"])
+            show = d.start(shlex.split(entry["Desktop Entry"]["Exec"]))
             d.wait_for_window()
             seen = d.wait_for(lambda: TITLE_GOLD in pixels(d.screenshot()), 15, 0.2)
             self.assertTrue(seen, "no title card on the screen")
@@ -135,9 +139,7 @@ class Package(unittest.TestCase):
         bluest band drawn, SIGTERM ends it."""
         with harness.Display(640, 480) as d:
             saver = d.start(["/usr/libexec/xscreensaver/zarvo", "-root"])
-            row = (480 // 200) * 100
-            drawn = d.wait_for(lambda: d.pixel(8, row) == (0, 0, 100), 15, 0.2)
-            self.assertTrue(drawn, "the backdrop never reached the root window")
+            self.assertTrue(self.wait_for_backdrop(d), "the backdrop never reached the root window")
             d.signal(saver, signal.SIGTERM)
             self.assertEqual(d.wait_exit(saver, 5), 0, d.output(saver))
 
