@@ -20,13 +20,10 @@ int main(int argc, char** argv) {
     }
     try {
         zarvo::SdlHost host(invocation);
-        if (invocation.mode == zarvo::RunMode::Standalone) return zarvo::RunShow(host);
-        // A module's show starts again whenever its window changes size.
-        int status = 0;
-        do {
-            status = zarvo::RunShow(host);
-        } while (host.TakeRestart());
-        return status;
+        // Only a module's window changes size under the show: it starts again at the new size.
+        while (zarvo::RunShow(host) == zarvo::ShowEnd::Resized) {
+        }
+        return 0;
     } catch (const zarvo::WindowUnusable& e) {
         std::fprintf(stderr, "zarvo: %s\n", e.what());
         return 2;

@@ -8,6 +8,8 @@ std::int32_t RoundHalfEven(double v) { return static_cast<std::int32_t>(std::nea
 
 Form1::Form1(Host& host) : host_(host) { host_.Attach(this); }
 
+Form1::~Form1() { host_.Detach(this); }
+
 void Form1::Form_Load() {
     if (host_.PreviousInstance()) host_.Terminate();
     if (host_.GetDeviceCaps(Surface::Window, BITSPIXEL) == 8) PaletteMode = true;
@@ -75,7 +77,7 @@ bool Form1::Pause(float n) {
     }
 }
 
-int RunShow(Host& host) {
+ShowEnd RunShow(Host& host) {
     Form1 form(host);
     try {
         form.Form_Load();
@@ -83,9 +85,10 @@ int RunShow(Host& host) {
         form.Form_Activate();
         // The loop only gives up once Quitting is set; close the window then.
         host.Close();
-    } catch (const ShowTerminated&) {
+    } catch (const ShowTerminated& end) {
+        return end.Reason;
     }
-    return 0;
+    return ShowEnd::Closed;
 }
 
 }  // namespace zarvo

@@ -13,6 +13,9 @@ namespace zarvo {
 class Form1 final : public FormEvents {
 public:
     explicit Form1(Host& host);
+    ~Form1();
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
 
     // Lifecycle.
     void Form_Load();
@@ -73,8 +76,7 @@ private:
 // The nearest integer, a value exactly halfway going to the even neighbour.
 std::int32_t RoundHalfEven(double v);
 
-// Starts the show on a host and runs it until the window closes; the exit
-// status of the process.
-int RunShow(Host& host);
+// Starts the show on a host and runs it until it ends; why it ended.
+ShowEnd RunShow(Host& host);
 
 }  // namespace zarvo

@@ -57,9 +57,17 @@ protected:
     ~FormEvents() = default;
 };
 
-// Thrown by Terminate(): unwinds the show out of whatever loop it is in, back
-// to the code that started it, which then lets the process end.
-struct ShowTerminated {};
+// Why a show ended: the window closed (input, a close request, the process
+// asked to end), or a module's window changed size and the show is to start
+// again at the new size.
+enum class ShowEnd { Closed, Resized };
+
+// Thrown by Terminate(), and by a host's pump when the show must end for its
+// own reasons: unwinds the show out of whatever loop it is in, back to the
+// code that started it.
+struct ShowTerminated {
+    ShowEnd Reason = ShowEnd::Closed;
+};
 
 // Thrown when the host cannot be brought up at all (no display, say).
 class HostUnavailable : public std::runtime_error {
@@ -71,8 +79,10 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    // Whoever handles click, key and close requests.
+    // Whoever handles click, key and close requests, from the start of a
+    // show to its end.
     virtual void Attach(FormEvents* events) = 0;
+    virtual void Detach(FormEvents* events) = 0;
 
     // Screen metrics and the window.
     virtual double ScreenWidthTwips() = 0;
@@ -104,7 +114,8 @@ public:
                                 Surface source, int xSource, int ySource, std::int32_t rop) = 0;
     virtual std::int32_t GetDeviceCaps(Surface surface, int index) = 0;
 
-    // Pointer, window order and sound. sndPlaySoundA may throw to report a
+    // Pointer, window order and sound. Only HWND_TOPMOST is ever asked for.
+    // sndPlaySoundA may throw to report a
     // failure it could not turn into a result.
     virtual std::int32_t ShowCursor(int show) = 0;
     virtual std::int32_t SetCursorPos(int x, int y) = 0;

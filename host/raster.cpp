@@ -200,4 +200,40 @@ Rect CopyBlock(Raster& destination, long long x, long long y, long long width, l
     return {dx, dy, dx + w, dy + h};
 }
 
+Rect ScreenAndPicture::MarkColumn(int x) {
+    if (x < 0 || x >= screen_.Width()) return {};
+    if (marked_.size() != static_cast<std::size_t>(screen_.Width())) {
+        marked_.assign(static_cast<std::size_t>(screen_.Width()), 0);
+    }
+    if (left_ >= right_) {
+        left_ = x;
+        right_ = x + 1;
+    } else {
+        left_ = std::min(left_, x);
+        right_ = std::max(right_, x + 1);
+    }
+    marked_[static_cast<std::size_t>(x)] = 1;
+    return {x, 0, x + 1, screen_.Height()};
+}
+
+void ScreenAndPicture::Settle() {
+    if (left_ >= right_) return;
+    std::vector<std::pair<int, int>> runs;
+    for (int x = left_; x < right_;) {
+        if (!marked_[x]) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < right_ && marked_[x]) marked_[x++] = 0;
+        runs.emplace_back(start, x);
+    }
+    left_ = right_ = 0;
+    for (int y = 0; y < screen_.Height(); ++y) {
+        const Pixel* from = picture_.Row(y);
+        Pixel* to = screen_.Row(y);
+        for (const auto& [left, right] : runs) std::copy(from + left, from + right, to + left);
+    }
+}
+
 }  // namespace zarvo

@@ -75,4 +75,45 @@ private:
 Rect CopyBlock(Raster& destination, long long x, long long y, long long width, long long height,
                const Raster& source, long long xSource, long long ySource);
 
+// The window's raster and the hidden picture's, with the picture's columns
+// copied onto the window batched. Column wipes copy one column at a time,
+// which walks memory across the grain: the columns are marked instead and
+// copied row by row, in runs, the moment either raster is reached again; the
+// same pixels at close to the speed of a plain copy. The rasters are reached
+// only through this class, so nothing sees or changes them unsettled.
+class ScreenAndPicture {
+public:
+    const Raster& Screen() {
+        Settle();
+        return screen_;
+    }
+    Raster& ScreenForDrawing() {
+        Settle();
+        return screen_;
+    }
+    // Marked columns only ever write the screen: the picture reads as it is.
+    const Raster& Picture() const { return picture_; }
+    Raster& PictureForDrawing() {
+        Settle();
+        return picture_;
+    }
+
+    // Whether a copy of the picture's column x onto the window, the whole
+    // height, can be batched: both rasters of one size.
+    bool Batchable(int height) const {
+        return height >= screen_.Height() && screen_.Width() == picture_.Width() &&
+               screen_.Height() == picture_.Height();
+    }
+    // Marks column x to be copied; returns what it will write on the window.
+    Rect MarkColumn(int x);
+
+private:
+    void Settle();
+
+    Raster screen_;
+    Raster picture_;
+    std::vector<std::uint8_t> marked_;
+    int left_ = 0, right_ = 0;  // marked columns lie in [left, right)
+};
+
 }  // namespace zarvo

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace zarvo {
 
@@ -15,49 +14,46 @@ bool PixelCoordinate(float v, long long& out) {
     return true;
 }
 
+void RasterHost::Attach(FormEvents* events) {
+    events_ = events;
+    penX_ = penY_ = 0;
+    style_ = {};
+    keptImage_ = false;
+    closing_ = false;
+    brushes_.clear();
+    if (path_) path_->Reset();
+    ShowStarting();
+}
+
+void RasterHost::Detach(FormEvents* events) {
+    if (events_ == events) events_ = nullptr;
+}
+
+PresentPath& RasterHost::StartPresenting(PaceClock& clock) {
+    if (!path_) {
+        path_ =
+            std::make_unique<PresentPath>(clock, [this]() -> const Raster& { return Screen(); });
+    }
+    return *path_;
+}
+
 void RasterHost::PlacePicture(int x, int y, int width, int height) {
     (void)x;
     (void)y;
-    SettleColumns();
-    picture_.Resize(width, height);
-}
-
-bool RasterHost::IsPictureColumn(Surface destination, int x, int y, int width, int height,
-                                 Surface source, int xSource, int ySource) const {
-    return destination == Surface::Window && source == Surface::Pic1 && width == 1 &&
-           x == xSource && y == 0 && ySource == 0 && height >= screen_.Height() &&
-           screen_.Width() == picture_.Width() && screen_.Height() == picture_.Height();
-}
-
-void RasterHost::SettleColumns() {
-    if (pendingLeft_ >= pendingRight_) return;
-    std::vector<std::pair<int, int>> runs;
-    for (int x = pendingLeft_; x < pendingRight_;) {
-        if (!pendingColumns_[x]) {
-            ++x;
-            continue;
-        }
-        const int start = x;
-        while (x < pendingRight_ && pendingColumns_[x]) pendingColumns_[x++] = 0;
-        runs.emplace_back(start, x);
-    }
-    pendingLeft_ = pendingRight_ = 0;
-    for (int y = 0; y < screen_.Height(); ++y) {
-        const Pixel* from = picture_.Row(y);
-        Pixel* to = screen_.Row(y);
-        for (const auto& [left, right] : runs) {
-            std::copy(from + left, from + right, to + left);
-        }
-    }
+    rasters_.PictureForDrawing().Resize(width, height);
 }
 
 void RasterHost::Close() {
     // A close request raised while the close sequence runs is the same request.
     if (closing_) return;
     closing_ = true;
+    // The close sequence ends the show by unwinding through here.
+    struct Done {
+        bool& closing;
+        ~Done() { closing = false; }
+    } done{closing_};
     int cancel = 0;
     if (events_ != nullptr) events_->Form_QueryUnload(cancel, FormCode);
-    closing_ = false;
 }
 
 Rect RasterHost::PlotOnScreen(float x, float y, Colour colour) {
@@ -91,11 +87,13 @@ void RasterHost::Text(float x, float y, std::string_view text) {
 }
 
 void RasterHost::SetKeptImage(Surface surface, bool on) {
-    if (surface == Surface::Window) keptImage_ = on;
+    if (surface != Surface::Window) return;
+    keptImage_ = on;
+    if (path_) path_->HoldBack(on);
 }
 
 void RasterHost::Refresh(Surface surface) {
-    if (surface == Surface::Window) WindowRefreshed();
+    if (surface == Surface::Window && path_) path_->Refreshed();
 }
 
 Brush RasterHost::CreateSolidBrush(Colour colour) {
@@ -119,23 +117,10 @@ std::int32_t RasterHost::DeleteObject(Brush brush) { return brushes_.erase(brush
 std::int32_t RasterHost::BitBlt(Surface destination, int x, int y, int width, int height,
                                 Surface source, int xSource, int ySource, std::int32_t rop) {
     if (rop != SRCCOPY) return 0;
-    if (IsPictureColumn(destination, x, y, width, height, source, xSource, ySource)) {
-        Rect touched;
-        if (x >= 0 && x < screen_.Width()) {
-            if (pendingColumns_.size() != static_cast<std::size_t>(screen_.Width())) {
-                pendingColumns_.assign(static_cast<std::size_t>(screen_.Width()), 0);
-            }
-            if (pendingLeft_ >= pendingRight_) {
-                pendingLeft_ = x;
-                pendingRight_ = x + 1;
-            } else {
-                pendingLeft_ = std::min(pendingLeft_, x);
-                pendingRight_ = std::max(pendingRight_, x + 1);
-            }
-            pendingColumns_[static_cast<std::size_t>(x)] = 1;
-            touched = {x, 0, x + 1, screen_.Height()};
-        }
-        WindowDrawn(WindowOp::Copy, touched);
+    // A whole column of the picture onto the same place on the window: batched.
+    if (destination == Surface::Window && source == Surface::Pic1 && width == 1 && x == xSource &&
+        y == 0 && ySource == 0 && rasters_.Batchable(height)) {
+        WindowDrawn(WindowOp::Copy, rasters_.MarkColumn(x));
         return 1;
     }
     const Rect touched =

@@ -1,13 +1,16 @@
 // What both realisations of the host share: the screen and picture rasters,
-// the pen, the text settings, brushes and block copies. A realisation adds how
-// the screen reaches a display, how text is shaped, and time and input.
+// the pen, the text settings, brushes and block copies, and the path from
+// drawing to presents. A realisation adds where presents go, how text is
+// shaped, and time and input.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "host/host.h"
+#include "host/pacing.h"
+#include "host/present_path.h"
 #include "host/raster.h"
 
 namespace zarvo {
@@ -23,12 +26,11 @@ struct TextStyle {
     Colour Fore = 0;
 };
 
-// The kinds of drawing on the window a realisation may want to pace or send on.
-enum class WindowOp { Plot, Line, Fill, Copy, Text };
-
 class RasterHost : public Host {
 public:
-    void Attach(FormEvents* events) override { events_ = events; }
+    // A show begins: it starts from a clean host, whatever the show before left.
+    void Attach(FormEvents* events) override;
+    void Detach(FormEvents* events) override;
     void PlacePicture(int x, int y, int width, int height) override;
     void Close() override;
 
@@ -49,57 +51,49 @@ public:
     std::int32_t BitBlt(Surface destination, int x, int y, int width, int height, Surface source,
                         int xSource, int ySource, std::int32_t rop) override;
 
-    // The screen as it stands, gathered column copies included.
-    const Raster& Screen() {
-        SettleColumns();
-        return screen_;
-    }
-    const Raster& Picture() const { return picture_; }
+    // The screen as it stands, batched column copies included.
+    const Raster& Screen() { return rasters_.Screen(); }
+    const Raster& Picture() const { return rasters_.Picture(); }
     const TextStyle& Style() const { return style_; }
     int BrushesAlive() const { return static_cast<int>(brushes_.size()); }
+    bool Closing() const { return closing_; }
 
 protected:
-    Raster& ScreenRaster() {
-        SettleColumns();
-        return screen_;
-    }
-    Raster& Of(Surface surface) {
-        SettleColumns();
-        return surface == Surface::Window ? screen_ : picture_;
-    }
+    Raster& ScreenRaster() { return rasters_.ScreenForDrawing(); }
     bool KeptImageOn() const { return keptImage_; }
     FormEvents* Events() const { return events_; }
 
-    // Something was drawn on the window; touched may be empty.
-    virtual void WindowDrawn(WindowOp, const Rect& touched) { (void)touched; }
-    // The kept image was refreshed onto the window.
-    virtual void WindowRefreshed() {}
+    // From now on the window's drawing is paced on clock and its changes are
+    // presented, once a presenter is set on the path.
+    PresentPath& StartPresenting(PaceClock& clock);
+    // Null unless presenting was started.
+    PresentPath* Presenting() { return path_.get(); }
+
+    // A new show begins; a realisation forgets what it kept for the last.
+    virtual void ShowStarting() {}
     // Draws text with the current style, top-left at (x, y), glyphs only.
     virtual Rect DrawText(Raster& target, float x, float y, std::string_view text,
                           const TextStyle& style) = 0;
 
 private:
+    Raster& Of(Surface surface) {
+        return surface == Surface::Window ? rasters_.ScreenForDrawing()
+                                          : rasters_.PictureForDrawing();
+    }
     Rect PlotOnScreen(float x, float y, Colour colour);
-    // A whole column of the picture copied onto the same place on the window.
-    bool IsPictureColumn(Surface destination, int x, int y, int width, int height, Surface source,
-                         int xSource, int ySource) const;
-    void SettleColumns();
+    void WindowDrawn(WindowOp op, const Rect& touched) {
+        if (path_) path_->Drawn(op, touched);
+    }
 
     FormEvents* events_ = nullptr;
-    Raster screen_;
-    Raster picture_;
+    ScreenAndPicture rasters_;
     float penX_ = 0, penY_ = 0;
     TextStyle style_;
     bool keptImage_ = false;
     bool closing_ = false;
     Brush nextBrush_ = 1;
     std::unordered_map<Brush, Pixel> brushes_;
-    // Column wipes copy the picture onto the window one column at a time,
-    // which walks memory across the grain. The columns are marked instead and
-    // copied row by row, in runs, before anything looks at or changes either
-    // surface: the same pixels at close to the speed of a plain copy.
-    std::vector<std::uint8_t> pendingColumns_;
-    int pendingLeft_ = 0, pendingRight_ = 0;  // marked columns lie in [left, right)
+    std::unique_ptr<PresentPath> path_;
 };
 
 // Window coordinates arrive as singles; pixels are their nearest integers,

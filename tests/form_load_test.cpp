@@ -66,7 +66,7 @@ TEST(FormLoad, HidesThePointerRaisesTheWindowAndSeedsInOrder) {
 TEST(FormLoad, ASecondCopyEndsAtOnceShowingNothing) {
     Show show;
     show.host->SetPreviousInstance(true);
-    EXPECT_EQ(show.Run(), 0);
+    EXPECT_EQ(show.Run(), ShowEnd::Closed);
     EXPECT_TRUE(show.host->Terminated());
     EXPECT_EQ(Names(show.host->Calls()), (std::vector<std::string>{"Terminate"}));
 }

@@ -24,7 +24,7 @@ TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
         }
     });
     show.host->InputAtTime(HeadlessHost::Input::Key, kHours * 3600);
-    EXPECT_EQ(show.Run(), 0);
+    EXPECT_EQ(show.Run(), ShowEnd::Closed);
     const std::size_t heapAtEnd = mallinfo2().uordblks;
 
     EXPECT_EQ(show.host->Now().Month, 2);

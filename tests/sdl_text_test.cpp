@@ -1,7 +1,5 @@
 // The caption face's fallback order over a made-up catalogue, and the
 // renderer itself: without any font, and with whatever font this machine has.
-#include "host/sdl/text.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "host/face_choice.h"
+#include "host/sdl/text.h"
 
 namespace zarvo {
 namespace {
@@ -247,6 +246,7 @@ constexpr Pixel kBackground = PixelOf(RGB(0, 0, 96));
 
 TextStyle Style(float points, bool bold = true, bool italic = true, Colour fore = kGold) {
     TextStyle s;
+    s.Face = kPreferred;
     s.Points = points;
     s.Bold = bold;
     s.Italic = italic;
@@ -271,9 +271,9 @@ TEST(SdlText, WithoutAnyFontDrawsNothing) {
     const std::string saved = before ? before : "";
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     {
-        SdlText text(kPreferred, 96);
-        EXPECT_FALSE(text.Available());
-        EXPECT_EQ(text.FaceFile(), "");
+        SdlText text(96);
+        EXPECT_FALSE(text.Available(kPreferred));
+        EXPECT_EQ(text.FaceFile(kPreferred), "");
         Raster r = Backdrop();
         EXPECT_TRUE(text.Draw(r, 290, 160, "KELVARONDINE", Style(28)).Empty());
         for (int y = 0; y < r.Height(); ++y) {
@@ -290,9 +290,9 @@ TEST(SdlText, WithoutAnyFontDrawsNothing) {
 class SdlTextDrawing : public testing::Test {
 protected:
     void SetUp() override {
-        if (!text_.Available()) GTEST_SKIP() << "no font installed";
+        if (!text_.Available(kPreferred)) GTEST_SKIP() << "no font installed";
     }
-    SdlText text_{kPreferred, 96};
+    SdlText text_{96};
 };
 
 TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
@@ -347,7 +347,7 @@ TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
     EXPECT_NEAR(box48, 2 * box24, 2);
     EXPECT_NEAR(caps48, 2 * caps24, 3);
 
-    SdlText finer(kPreferred, 120);
+    SdlText finer(120);
     EXPECT_NEAR(heights(finer, 48).first, box48 * 1.25, 2);
 }
 

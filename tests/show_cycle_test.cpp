@@ -14,7 +14,7 @@ std::vector<SetStart> RunSets(int sets, HeadlessOptions options = {.Width = 320,
     // One set: six figures and their pauses; start-up: the title's three seconds.
     const double set = 6 * (4800 * 0.02 + 1) + 3;
     show.host->InputAtTime(HeadlessHost::Input::Key, 3 + sets * set + 1);
-    EXPECT_EQ(show.Run(), 0);
+    EXPECT_EQ(show.Run(), ShowEnd::Closed);
     EXPECT_TRUE(show.host->Terminated());
     auto result = watcher.Sets();
     EXPECT_GE(result.size(), std::size_t(sets));
@@ -61,7 +61,7 @@ TEST(ShowCycle, TheScreenRestsFourSecondsAfterTheSixthFigure) {
 TEST(ShowCycle, InputDuringTheTitleCardEndsTheShowBeforeTheSetCounterIsSet) {
     Show show;
     show.host->InputAtTime(HeadlessHost::Input::Click, 1.5);
-    EXPECT_EQ(show.Run(), 0);
+    EXPECT_EQ(show.Run(), ShowEnd::Closed);
     EXPECT_TRUE(show.host->Terminated());
     EXPECT_EQ(show.form->CycleCount, 0);
     EXPECT_EQ(Find(show.host->Calls(), "Point"), -1);

@@ -8,7 +8,18 @@ namespace zarvo {
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(options),
       wall_(CivilSeconds(1998, 5, 13, 10, 0, 0)),
-      folder_(RunningExecutableFolder()) {}
+      folder_(RunningExecutableFolder()) {
+    if (options_.Present != nullptr) StartPresenting(pathClock_).SetPresenter(options_.Present);
+}
+
+void HeadlessHost::ShowForm() {
+    Record("ShowForm", {});
+    if (Presenting()) Presenting()->Shown();
+}
+
+void HeadlessHost::PresentNow() {
+    if (Presenting()) Presenting()->Present();
+}
 
 void HeadlessHost::SetNow(int year, int month, int day, int hour, int minute, double second) {
     wall_ = CivilSeconds(year, month, day, hour, minute, second);
@@ -157,6 +168,7 @@ void HeadlessHost::Deliver(Input input) {
 void HeadlessHost::PumpEvents() {
     ++pumps_;
     Advance(options_.PumpStep);
+    if (Presenting()) Presenting()->Pumped();
     if (onPump_) onPump_(*this);
     for (std::size_t i = 0; i < script_.size();) {
         const Scripted s = script_[i];
@@ -196,7 +208,7 @@ bool HeadlessHost::FileExists(const std::string& path) {
 void HeadlessHost::Terminate() {
     terminated_ = true;
     Record("Terminate", {});
-    throw ShowTerminated{};
+    throw ShowTerminated{ShowEnd::Closed};
 }
 
 int HeadlessHost::CellWidth(float points, double twipsPerPixel) {

@@ -1,6 +1,8 @@
 // A host with no display: in-memory screen and picture, a virtual clock that
 // every pump moves on, scripted input and chance, and a record of the calls a
-// test wants to see. It never waits; tests and benchmarks drive it.
+// test wants to see. It never waits; tests and benchmarks drive it. Given a
+// presenter, it runs the real host's present path on its virtual clock:
+// paced drawing moves the clock on as the real host would sleep.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/raster_host.h"
 #include "host/civil_time.h"
 #include "host/files.h"
 #include "host/random.h"
+#include "host/raster_host.h"
 
 namespace zarvo {
 
@@ -27,7 +29,8 @@ struct HeadlessOptions {
     int Height = 600;
     double TwipsPerPixel = 15;  // 96 pixels per inch
     int BitsPerPixel = 32;
-    double PumpStep = 0.001;  // virtual seconds each pump moves the clock on
+    double PumpStep = 0.001;       // virtual seconds each pump moves the clock on
+    Presenter* Present = nullptr;  // where presents go; none are made without one
 };
 
 class HeadlessHost final : public RasterHost {
@@ -39,7 +42,6 @@ public:
     // Time.
     void SetNow(int year, int month, int day, int hour, int minute, double second);
     void Advance(double seconds);  // wall and monotonic clocks both
-    void SetPumpStep(double seconds) { options_.PumpStep = seconds; }
     long long Pumps() const { return pumps_; }
 
     // Input, delivered inside the pump that reaches the given count or time.
@@ -71,7 +73,10 @@ public:
     long long BrushesDeleted() const { return brushesDeleted_; }
     int MostBrushesAlive() const { return mostBrushesAlive_; }
     bool CursorShown() const { return cursorShown_; }
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const { return terminated_; }  // in the show last begun
+
+    // Sends whatever has changed to the presenter at once.
+    void PresentNow();
 
     // Host.
     double ScreenWidthTwips() override { return options_.Width * options_.TwipsPerPixel; }
@@ -79,7 +84,7 @@ public:
     double TwipsPerPixelX() override { return options_.TwipsPerPixel; }
     double TwipsPerPixelY() override { return options_.TwipsPerPixel; }
     void MaximiseWindow() override;
-    void ShowForm() override { Record("ShowForm", {}); }
+    void ShowForm() override;
 
     void Point(float x, float y, Colour colour) override;
     void Line(float x, float y, Colour colour) override;
@@ -117,6 +122,7 @@ public:
     static int CellHeight(float points, double twipsPerPixel);
 
 protected:
+    void ShowStarting() override { terminated_ = false; }
     Rect DrawText(Raster& target, float x, float y, std::string_view text,
                   const TextStyle& style) override;
 
@@ -125,6 +131,19 @@ private:
     bool Watched() const { return recording_ || observer_ != nullptr; }
     void Record(std::string name, std::vector<double> args, std::string text = {});
     void Deliver(Input input);
+
+    // The virtual clock as the present path sees it: a sleep moves it on.
+    class PathClock final : public PaceClock {
+    public:
+        explicit PathClock(HeadlessHost& host) : host_(host) {}
+        double Seconds() override { return host_.monotonic_; }
+        void SleepUntil(double seconds) override {
+            if (seconds > host_.monotonic_) host_.Advance(seconds - host_.monotonic_);
+        }
+
+    private:
+        HeadlessHost& host_;
+    };
 
     struct Scripted {
         Input What;
@@ -153,6 +172,7 @@ private:
     int mostBrushesAlive_ = 0;
     bool cursorShown_ = true;
     bool terminated_ = false;
+    PathClock pathClock_{*this};
 };
 
 }  // namespace zarvo

@@ -7,7 +7,7 @@
 
 namespace zarvo {
 
-X11Presenter::X11Presenter(Display* display, Window window, int width, int height)
+PalettePresenter::PalettePresenter(Display* display, Window window, int width, int height)
     : display_(display), window_(window) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window_, &attributes);
@@ -39,7 +39,7 @@ X11Presenter::X11Presenter(Display* display, Window window, int width, int heigh
     }
 }
 
-X11Presenter::~X11Presenter() {
+PalettePresenter::~PalettePresenter() {
     if (image_ != nullptr) {
         image_->data = nullptr;  // the buffer is ours, not Xlib's to free
         XDestroyImage(image_);
@@ -51,7 +51,7 @@ X11Presenter::~X11Presenter() {
     XFlush(display_);
 }
 
-bool X11Presenter::AllocateCube(int levels) {
+bool PalettePresenter::AllocateCube(int levels) {
     for (int r = 0; r < levels; ++r) {
         for (int g = 0; g < levels; ++g) {
             for (int b = 0; b < levels; ++b) {
@@ -78,7 +78,7 @@ bool X11Presenter::AllocateCube(int levels) {
     return true;
 }
 
-void X11Presenter::TakeExisting(Visual* visual) {
+void PalettePresenter::TakeExisting(Visual* visual) {
     // No room at all: show the nearest of the colours the colormap holds.
     const int count = std::clamp(visual->map_entries, 1, 256);
     std::vector<XColor> existing(static_cast<std::size_t>(count));
@@ -89,7 +89,7 @@ void X11Presenter::TakeExisting(Visual* visual) {
         cells_.push_back({c.pixel, c.red >> 8, c.green >> 8, c.blue >> 8});
 }
 
-void X11Presenter::BuildNearest() {
+void PalettePresenter::BuildNearest() {
     for (std::size_t i = 0; i < nearest_.size(); ++i) {
         // The middle of the colours that share these 5 bits of each channel.
         const int r = static_cast<int>((i >> 10) & 31) * 8 + 4;
@@ -107,8 +107,8 @@ void X11Presenter::BuildNearest() {
     }
 }
 
-void X11Presenter::Put(const Raster& screen, const std::vector<Rect>& boxes) {
-    if (image_ == nullptr) return;
+bool PalettePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes) {
+    if (image_ == nullptr) return true;
     const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
     for (const Rect& box : boxes) {
         const Rect r = Intersect(box, limit);
@@ -129,6 +129,7 @@ void X11Presenter::Put(const Raster& screen, const std::vector<Rect>& boxes) {
                   static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
     }
     XFlush(display_);
+    return true;
 }
 
 }  // namespace zarvo

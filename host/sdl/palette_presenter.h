@@ -10,28 +10,26 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/raster.h"
+#include "host/presenter.h"
 
 namespace zarvo {
 
-class X11Presenter {
+class PalettePresenter final : public Presenter {
 public:
     // The window must be on the screen's default visual; it is given the
     // default colormap.
-    X11Presenter(Display* display, Window window, int width, int height);
-    ~X11Presenter();
-    X11Presenter(const X11Presenter&) = delete;
-    X11Presenter& operator=(const X11Presenter&) = delete;
+    PalettePresenter(Display* display, Window window, int width, int height);
+    ~PalettePresenter() override;
+    PalettePresenter(const PalettePresenter&) = delete;
+    PalettePresenter& operator=(const PalettePresenter&) = delete;
 
-    void Put(const Raster& screen, const std::vector<Rect>& boxes);
+    bool Put(const Raster& screen, const std::vector<Rect>& boxes) override;
 
     // The colormap cell shown for a 0x00RRGGBB pixel.
     unsigned long CellOf(Pixel p) const {
         return nearest_[static_cast<std::size_t>(((p >> 9) & 0x7C00u) | ((p >> 6) & 0x03E0u) |
                                                  ((p >> 3) & 0x001Fu))];
     }
-    // Levels per channel of the cube allocated; 0 when none could be.
-    int CubeLevels() const { return levels_; }
 
 private:
     struct Cell {
@@ -49,8 +47,8 @@ private:
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     std::vector<char> bytes_;
-    int levels_ = 0;
-    std::vector<Cell> cells_;                            // the colours that can be shown
+    int levels_ = 0;           // per channel of the cube allocated; 0 when none could be
+    std::vector<Cell> cells_;  // the colours that can be shown
     std::vector<unsigned long> allocated_;               // the cells of those that are ours
     std::array<unsigned long, 32 * 32 * 32> nearest_{};  // by 5 bits of each channel
 };

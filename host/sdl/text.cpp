@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,12 +121,19 @@ struct SdlText::Impl {
         int Size = -1;   // eighths of a pixel last set
         int Style = -1;  // TTF_STYLE_* last set
     };
+    // A named face's files: the regular one chosen for the name, and its
+    // family's real bold and italic ones.
+    struct Family {
+        FaceSet Faces;
+        std::array<Face, 4> Opened;
+        bool Available() const { return Opened[SlotIndex(FaceSlot::Regular)].Font != nullptr; }
+    };
 
     double Dpi = 96;
     bool TtfUp = false;
     bool FontconfigUp = false;
-    FaceSet Faces;
-    std::array<Face, 4> Opened;
+    FcConfig* Config = nullptr;
+    std::map<std::string, Family, std::less<>> Families;  // by the name the show gave
     std::vector<std::uint8_t> Coverage;
 
     TTF_Font* Open(const FontFile& face) const {
@@ -133,58 +141,63 @@ struct SdlText::Impl {
                                     kEighthsDpi);
     }
 
-    void Load(std::string_view preferredFace) {
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        if (!config) return;
-        FontconfigCatalogue catalogue(config);
-        TTF_Font*& regular = Opened[SlotIndex(FaceSlot::Regular)].Font;
-        const auto chosen = ChooseFace(catalogue, preferredFace, [&](const FontFile& face) {
+    Family& Named(std::string_view name) {
+        if (auto found = Families.find(name); found != Families.end()) return found->second;
+        Family& family = Families[std::string(name)];
+        if (!Config) return family;
+        FontconfigCatalogue catalogue(Config);
+        TTF_Font*& regular = family.Opened[SlotIndex(FaceSlot::Regular)].Font;
+        const auto chosen = ChooseFace(catalogue, name, [&](const FontFile& face) {
             regular = Open(face);
             return regular != nullptr;
         });
         if (chosen) {
-            Faces = StyleFaces(catalogue, *chosen);
+            family.Faces = StyleFaces(catalogue, *chosen);
             const auto openSlot = [&](std::optional<FontFile>& face, FaceSlot slot) {
-                if (face && !(Opened[SlotIndex(slot)].Font = Open(*face))) face.reset();
+                if (face && !(family.Opened[SlotIndex(slot)].Font = Open(*face))) face.reset();
             };
-            openSlot(Faces.Bold, FaceSlot::Bold);
-            openSlot(Faces.Italic, FaceSlot::Italic);
-            openSlot(Faces.BoldItalic, FaceSlot::BoldItalic);
+            openSlot(family.Faces.Bold, FaceSlot::Bold);
+            openSlot(family.Faces.Italic, FaceSlot::Italic);
+            openSlot(family.Faces.BoldItalic, FaceSlot::BoldItalic);
         }
-        FcConfigDestroy(config);
+        return family;
     }
 };
 
-SdlText::SdlText(std::string_view preferredFace, double dotsPerInch)
-    : impl_(std::make_unique<Impl>()) {
+SdlText::SdlText(double dotsPerInch) : impl_(std::make_unique<Impl>()) {
     if (std::isfinite(dotsPerInch) && dotsPerInch > 0) impl_->Dpi = dotsPerInch;
     if (TTF_Init() != 0) return;
     impl_->TtfUp = true;
     impl_->FontconfigUp = true;
     ++fontconfigUsers;
-    impl_->Load(preferredFace);
+    // Read now, not when the first caption is drawn: it takes a while.
+    impl_->Config = FcInitLoadConfigAndFonts();
 }
 
 SdlText::~SdlText() {
-    for (Impl::Face& face : impl_->Opened) {
-        if (face.Font) TTF_CloseFont(face.Font);
+    for (auto& [name, family] : impl_->Families) {
+        for (Impl::Face& face : family.Opened) {
+            if (face.Font) TTF_CloseFont(face.Font);
+        }
     }
+    if (impl_->Config) FcConfigDestroy(impl_->Config);
     if (impl_->TtfUp) TTF_Quit();
     if (impl_->FontconfigUp && --fontconfigUsers == 0) FcFini();
 }
 
-bool SdlText::Available() const {
-    return impl_->Opened[SlotIndex(FaceSlot::Regular)].Font != nullptr;
-}
+bool SdlText::Available(std::string_view face) { return impl_->Named(face).Available(); }
 
-const std::string& SdlText::FaceFile() const {
+const std::string& SdlText::FaceFile(std::string_view face) {
     static const std::string none;
-    return Available() ? impl_->Faces.Regular.Path : none;
+    const Impl::Family& family = impl_->Named(face);
+    return family.Available() ? family.Faces.Regular.Path : none;
 }
 
 Rect SdlText::Draw(Raster& target, float x, float y, std::string_view text,
                    const TextStyle& style) {
-    if (!Available() || text.empty()) return {};
+    if (text.empty()) return {};
+    Impl::Family& family = impl_->Named(style.Face);
+    if (!family.Available()) return {};
     long long left = 0, top = 0;
     if (!PixelCoordinate(x, left) || !PixelCoordinate(y, top)) return {};
     // The text runs right and down from its top-left corner.
@@ -195,8 +208,8 @@ Rect SdlText::Draw(Raster& target, float x, float y, std::string_view text,
     const int size = static_cast<int>(std::lround(pixels * kEighthsPerPixel));
     if (size < 1) return {};
 
-    const StyleChoice choice = ChooseStyle(impl_->Faces, style.Bold, style.Italic);
-    Impl::Face& face = impl_->Opened[SlotIndex(choice.Slot)];
+    const StyleChoice choice = ChooseStyle(family.Faces, style.Bold, style.Italic);
+    Impl::Face& face = family.Opened[SlotIndex(choice.Slot)];
     if (!face.Font) return {};
     if (face.Size != size) {
         if (TTF_SetFontSizeDPI(face.Font, size, kEighthsDpi, kEighthsDpi) != 0) {

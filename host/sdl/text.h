@@ -1,5 +1,6 @@
-// Text on the real window: a face found through fontconfig once, at start-up,
-// and glyphs rendered by SDL_ttf, anti-aliased, laid onto the screen raster.
+// Text on the real window: the face the show names, found through fontconfig
+// the first time it is named and kept open from then on, and glyphs rendered
+// by SDL_ttf, anti-aliased, laid onto the screen raster.
 #pragma once
 
 #include <memory>
@@ -13,16 +14,18 @@ namespace zarvo {
 
 class SdlText {
 public:
-    // Looks the face up and opens it; with no usable font at all, Draw draws nothing.
-    SdlText(std::string_view preferredFace, double dotsPerInch);
+    // With no usable font at all, Draw draws nothing.
+    explicit SdlText(double dotsPerInch);
     ~SdlText();
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
 
-    bool Available() const;
-    // The font file in use; empty without one.
-    const std::string& FaceFile() const;
-    // Glyphs only, top-left of the text at (x, y); returns what it touched.
+    // Whether the face, or one standing in for it, opens.
+    bool Available(std::string_view face);
+    // The font file drawing that face; empty without one.
+    const std::string& FaceFile(std::string_view face);
+    // Glyphs only, in style.Face, top-left of the text at (x, y); returns
+    // what it touched.
     Rect Draw(Raster& target, float x, float y, std::string_view text, const TextStyle& style);
 
 private:

@@ -1,0 +1,23 @@
+#include "host/pacing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zarvo {
+
+double Pacing::Drawn(WindowOp op, double now) {
+    const double cost = NominalCost(op);
+    if (cost == 0) return now;
+    // A slow stretch is not made up for later by drawing faster than nominal.
+    pace_ = std::max(pace_, now - frame_) + cost;
+    return pace_ >= now + frame_ ? pace_ : now;
+}
+
+int Pacing::IdleWaitMilliseconds(double now) const {
+    double wake = NextPresent();
+    if (wake <= now) wake = now + frame_;
+    return std::clamp(static_cast<int>(std::ceil((wake - now) * 1000)), 1,
+                      static_cast<int>(std::ceil(frame_ * 1000)));
+}
+
+}  // namespace zarvo

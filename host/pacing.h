@@ -1,0 +1,56 @@
+// Drawing on the window paced to a nominal cost for each operation, so a
+// figure grows and a wipe sweeps at the same speed on any machine and the
+// program sleeps instead of spinning; and what changed sent on at most once a
+// display refresh. Plain arithmetic: the clock's value is passed in.
+#pragma once
+
+namespace zarvo {
+
+// The kinds of drawing on the window.
+enum class WindowOp { Plot, Line, Fill, Copy, Text };
+
+// Nominal cost of each operation on the window, in seconds.
+constexpr double kPlotCost = 0.0003;   // a point or line with the pump after it
+constexpr double kCopyCost = 0.00025;  // a one-pixel strip copied onto the window
+
+constexpr double NominalCost(WindowOp op) {
+    return op == WindowOp::Plot || op == WindowOp::Line ? kPlotCost
+           : op == WindowOp::Copy                       ? kCopyCost
+                                                        : 0.0;
+}
+
+class Pacing {
+public:
+    explicit Pacing(double frame = 1.0 / 60) : frame_(frame) {}
+
+    double Frame() const { return frame_; }  // seconds per display refresh
+    void SetFrame(double seconds) { frame_ = seconds; }
+    // As at the start: no present yet, and no drawing paced.
+    void Reset() {
+        pace_ = 0;
+        lastPresent_ = -1;
+    }
+
+    // Where the nominal cost of the drawing has got to.
+    double Pace() const { return pace_; }
+    // One operation drawn at now. Returns the time to sleep until: later
+    // than now only once the drawing has run a frame ahead of the clock.
+    double Drawn(WindowOp op, double now);
+
+    // A present is due a frame after the last one.
+    double NextPresent() const { return lastPresent_ + frame_; }
+    bool PresentDue(double now) const { return now - lastPresent_ >= frame_; }
+    void Presented(double now) { lastPresent_ = now; }
+
+    // How long a pump with nothing drawn since the last waits for input: up
+    // to the next frame, a frame from now once that has passed; in whole
+    // milliseconds, at least one and at most a frame.
+    int IdleWaitMilliseconds(double now) const;
+
+private:
+    double frame_;
+    double pace_ = 0;
+    double lastPresent_ = -1;
+};
+
+}  // namespace zarvo

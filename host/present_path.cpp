@@ -1,0 +1,58 @@
+#include "host/present_path.h"
+
+namespace zarvo {
+
+void PresentPath::Reset() {
+    pacing_.Reset();
+    damage_.Clear();
+    shown_ = false;
+    heldBack_ = false;
+    drawnSincePump_ = false;
+}
+
+void PresentPath::Shown() {
+    shown_ = true;
+    damage_.Add(screen_().Bounds());
+    Send(clock_.Seconds(), true);
+}
+
+void PresentPath::Drawn(WindowOp op, const Rect& touched) {
+    drawnSincePump_ = true;
+    damage_.Add(touched);
+    if (NominalCost(op) == 0) return;
+    double now = clock_.Seconds();
+    const double wake = pacing_.Drawn(op, now);
+    if (wake > now) {
+        clock_.SleepUntil(wake);
+        now = clock_.Seconds();
+    }
+    if (pacing_.PresentDue(now)) Send(now, false);
+}
+
+void PresentPath::Refreshed() {
+    damage_.Add(screen_().Bounds());
+    if (!pacing_.PresentDue(clock_.Seconds())) clock_.SleepUntil(pacing_.NextPresent());
+    Send(clock_.Seconds(), true);
+}
+
+bool PresentPath::Pumped() {
+    const bool idle = !drawnSincePump_;
+    drawnSincePump_ = false;
+    PresentIfDue();
+    return idle;
+}
+
+void PresentPath::PresentIfDue() {
+    const double now = clock_.Seconds();
+    if (pacing_.PresentDue(now)) Send(now, false);
+}
+
+void PresentPath::Send(double now, bool force) {
+    if (!shown_ || damage_.Empty() || presenter_ == nullptr) return;
+    if (heldBack_ && !force) return;
+    const bool sent = presenter_->Put(screen_(), damage_.Boxes());
+    damage_.Clear();
+    if (sent) pacing_.Presented(now);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,70 @@
+// From drawing on the window to presents: damage gathered, the drawing paced
+// and sleeps taken on a clock, and the changed boxes put on the display at
+// most once a frame, held back while the kept image is on. The real host runs
+// it on the real clock, the headless host on its virtual one.
+#pragma once
+
+#include <functional>
+
+#include "host/damage.h"
+#include "host/pacing.h"
+#include "host/presenter.h"
+#include "host/raster.h"
+
+namespace zarvo {
+
+class PaceClock {
+public:
+    virtual double Seconds() = 0;  // monotonic
+    virtual void SleepUntil(double seconds) = 0;
+
+protected:
+    ~PaceClock() = default;
+};
+
+class PresentPath {
+public:
+    // screen reads the screen as it stands, when a present is made.
+    PresentPath(PaceClock& clock, std::function<const Raster&()> screen)
+        : clock_(clock), screen_(std::move(screen)) {}
+
+    void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    Pacing& Pace() { return pacing_; }
+    const DamageList& Damage() const { return damage_; }
+
+    // A new show: nothing shown or held back, no damage, the pace afresh.
+    void Reset();
+    // The kept image is on: presents wait for its refresh.
+    void HoldBack(bool on) { heldBack_ = on; }
+
+    // The window appeared: all of it goes out at once.
+    void Shown();
+    // Part of the window must be sent again (an exposure).
+    void Damaged(const Rect& box) { damage_.Add(box); }
+    // Something was drawn on the window; touched may be empty.
+    void Drawn(WindowOp op, const Rect& touched);
+    // The kept image was refreshed onto the window: all of it goes out, on
+    // the next frame.
+    void Refreshed();
+
+    // At a pump: presents what is due. True when nothing was drawn since the
+    // pump before, so the pump may wait for input.
+    bool Pumped();
+    void PresentIfDue();
+    // Sends what changed, held back or not.
+    void Present() { Send(clock_.Seconds(), true); }
+
+private:
+    void Send(double now, bool force);
+
+    PaceClock& clock_;
+    std::function<const Raster&()> screen_;
+    Presenter* presenter_ = nullptr;
+    Pacing pacing_;
+    DamageList damage_;
+    bool shown_ = false;
+    bool heldBack_ = false;
+    bool drawnSincePump_ = false;
+};
+
+}  // namespace zarvo

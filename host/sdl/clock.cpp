@@ -1,0 +1,42 @@
+#include "host/sdl/clock.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace zarvo {
+
+double MonotonicNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+LocalTime LocalNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm civil{};
+    localtime_r(&ts.tv_sec, &civil);
+    LocalTime t;
+    t.Year = civil.tm_year + 1900;
+    t.Month = civil.tm_mon + 1;
+    t.Day = civil.tm_mday;
+    t.Hour = civil.tm_hour;
+    t.Minute = civil.tm_min;
+    t.Second = std::min(civil.tm_sec, 59);  // a leap second counts as the one before
+    t.Fraction = static_cast<double>(ts.tv_nsec) * 1e-9;
+    return t;
+}
+
+void RealClock::SleepUntil(double seconds) {
+    for (;;) {
+        const double left = seconds - MonotonicNow();
+        if (left <= 0) return;
+        const double slice = std::min(left, slice_);
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(slice);
+        ts.tv_nsec = static_cast<long>((slice - static_cast<double>(ts.tv_sec)) * 1e9);
+        nanosleep(&ts, nullptr);
+    }
+}
+
+}  // namespace zarvo

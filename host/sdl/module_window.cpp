@@ -1,0 +1,78 @@
+#include "host/sdl/module_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/sdl/x11.h"
+
+namespace zarvo {
+
+ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
+    WatchWindow(id);
+    // Else SDL marks the window as a place to drop files on, for good.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    if (window_ == nullptr) {
+        throw WindowUnusable("cannot draw in window " + WindowName(id) + ": " + SDL_GetError());
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        SDL_DestroyWindow(window_);
+        throw WindowUnusable("cannot draw in window " + WindowName(id) + ": not on X");
+    }
+    auto* display = info.info.x11.display;
+    xDisplay_ = display;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, id, &attributes);
+    // SDL selects no events on a window it did not make. Changes of size and
+    // exposures are all the show needs; button presses could not be had
+    // anyway (only one client may select them: the owner).
+    XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+    // Read once the events are selected, so that any later change of size is heard of.
+    XGetWindowAttributes(display, id, &attributes);
+    XSync(display, False);
+    if (WatchedWindowGone()) {
+        SDL_DestroyWindow(window_);
+        throw WindowUnusable("window " + WindowName(id) + " went away");
+    }
+    bounds_ = {0, 0, attributes.width, attributes.height};
+    // How the window's destruction is heard of: SDL passes it on only as a raw X event.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+ModuleWindow::~ModuleWindow() { SDL_DestroyWindow(window_); }
+
+bool ModuleWindow::FollowSize() {
+    // Asked of the server rather than taken from the event: of several
+    // changes queued, only the last counts.
+    const WindowFacts facts = ReadWindow(xDisplay_, id_);
+    if (!facts.Exists) {
+        NoteWatchedWindowGone();
+        return false;
+    }
+    if (facts.Width == bounds_.Width() && facts.Height == bounds_.Height()) return false;
+    bounds_ = {0, 0, facts.Width, facts.Height};
+    return true;
+}
+
+bool ModuleWindow::IsItsEnd(const SDL_Event& event) const {
+    if (event.type != SDL_SYSWMEVENT) return false;
+    const SDL_SysWMmsg* message = event.syswm.msg;
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11 ||
+        message->msg.x11.event.type != DestroyNotify ||
+        message->msg.x11.event.xdestroywindow.window != id_) {
+        return false;
+    }
+    NoteWatchedWindowGone();
+    return true;
+}
+
+bool ModuleWindow::Gone() const { return WatchedWindowGone(); }
+
+}  // namespace zarvo

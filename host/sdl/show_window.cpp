@@ -1,0 +1,103 @@
+#include "host/sdl/show_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "host/host.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr Uint32 kFlags =
+    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+
+}  // namespace
+
+ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
+    window_ =
+        SDL_CreateWindow("zarvo", bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), kFlags);
+    if (window_ == nullptr) throw HostUnavailable(std::string("no window: ") + SDL_GetError());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        xDisplay_ = info.info.x11.display;
+        xWindow_ = info.info.x11.window;
+    }
+    CoverOtherDisplays();
+}
+
+ShowWindow::~ShowWindow() {
+    for (SDL_Window* cover : covers_) SDL_DestroyWindow(cover);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_DestroyWindow(window_);
+}
+
+void ShowWindow::CoverOtherDisplays() {
+    auto* display = static_cast<Display*>(xDisplay_);
+    if (display == nullptr) return;
+    std::vector<SDL_Rect> covered{{bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height()}};
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 1; i < displays; ++i) {
+        SDL_Rect area{};
+        if (SDL_GetDisplayBounds(i, &area) != 0 || area.w <= 0 || area.h <= 0) continue;
+        // A display overlapping one already covered is a clone of it, or one
+        // of another X screen, which SDL places at the same spot but cannot
+        // put a window on: a window there would only hide the show.
+        if (std::any_of(covered.begin(), covered.end(),
+                        [&](const SDL_Rect& r) { return SDL_HasIntersection(&r, &area); })) {
+            continue;
+        }
+        SDL_Window* window = SDL_CreateWindow("zarvo", area.x, area.y, area.w, area.h, kFlags);
+        if (window == nullptr) continue;  // the show still runs on its own display
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+            SDL_DestroyWindow(window);
+            continue;
+        }
+        // Black as the server's own background: every exposure is painted
+        // black at once, at any depth, with nothing sent from here.
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, info.info.x11.window, &attributes);
+        XSetWindowBackground(display, info.info.x11.window, BlackPixelOfScreen(attributes.screen));
+        covers_.push_back(window);
+        covered.push_back(area);
+    }
+}
+
+void ShowWindow::Show() {
+    for (SDL_Window* cover : covers_) SDL_ShowWindow(cover);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+}
+
+void ShowWindow::StayOnTop() { SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE); }
+
+bool ShowWindow::IsCover(std::uint32_t windowId) const {
+    return std::any_of(covers_.begin(), covers_.end(),
+                       [&](SDL_Window* c) { return SDL_GetWindowID(c) == windowId; });
+}
+
+void ShowWindow::ShowPointer(bool shown) {
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    Flush();
+}
+
+bool ShowWindow::MovePointer(int x, int y) {
+    const int result = SDL_WarpMouseGlobal(bounds_.Left + x, bounds_.Top + y);
+    // The process may end right after this: the server must have the move.
+    Flush();
+    return result == 0;
+}
+
+void ShowWindow::Flush() {
+    if (xDisplay_ != nullptr) XSync(static_cast<Display*>(xDisplay_), False);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,48 @@
+// The standalone show's own window on the primary display, and a black
+// window over every other display, all borderless and on top.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/raster.h"
+
+struct SDL_Window;
+
+namespace zarvo {
+
+class ShowWindow {
+public:
+    // Hidden until shown, so a copy that ends while loading shows nothing;
+    // bounds in screen pixels. Throws HostUnavailable without a window.
+    explicit ShowWindow(const Rect& bounds);
+    ~ShowWindow();
+    ShowWindow(const ShowWindow&) = delete;
+    ShowWindow& operator=(const ShowWindow&) = delete;
+
+    SDL_Window* Window() const { return window_; }
+    void* XDisplay() const { return xDisplay_; }  // SDL's own X connection; null off X
+    unsigned long XWindow() const { return xWindow_; }
+
+    // The covers, then the window, raised and given the focus.
+    void Show();
+    void StayOnTop();
+    bool IsCover(std::uint32_t windowId) const;
+
+    void ShowPointer(bool shown);
+    // Screen coordinates start at the show's display, wherever X puts it.
+    bool MovePointer(int x, int y);
+    // The server has everything asked of it so far.
+    void Flush();
+
+private:
+    void CoverOtherDisplays();
+
+    Rect bounds_;
+    SDL_Window* window_ = nullptr;
+    void* xDisplay_ = nullptr;
+    unsigned long xWindow_ = 0;
+    std::vector<SDL_Window*> covers_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,67 @@
+// What is asked of the X server directly, and every X error handler of the
+// program. SDL gives no pixel format for 8-bit displays, does not read the
+// desktop's resolution, and would let an X error about a window it was given
+// end the process: those questions go to X itself.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zarvo {
+
+// The window a module was given cannot be drawn into (there is no such
+// window, say): one line for stderr, and exit status 2.
+class WindowUnusable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DisplayFacts {
+    int Depth = 24;           // bits per pixel of the default visual
+    double DotsPerInch = 96;  // the desktop's Xft.dpi, 96 when it says nothing
+    unsigned long DefaultVisual = 0;
+    unsigned long Root = 0;
+};
+
+struct WindowFacts {
+    bool Exists = false;
+    bool CanDraw = false;  // not input-only: it can be drawn in
+    int Depth = 0;
+    int Width = 0, Height = 0;
+};
+
+// A connection of its own for a look at the server before SDL starts.
+class DisplayProbe {
+public:
+    // Throws HostUnavailable when no X server answers.
+    DisplayProbe();
+    ~DisplayProbe();
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+    DisplayFacts Facts() const;
+    WindowFacts Window(unsigned long id) const;
+
+private:
+    void* display_;
+};
+
+// A window's facts on a connection (an Xlib Display), a bad id being an
+// answer rather than the end of the process.
+WindowFacts ReadWindow(void* display, unsigned long id);
+
+// Sets the handler for the X errors that are expected; before SDL starts, so
+// that SDL hands errors on to it and puts it back, not Xlib's, when it closes
+// its connections. Every other error goes on to Xlib's handler, which reports
+// it and exits.
+void ExpectXErrors();
+// A module's window: errors about it are noted, not fatal, since its owner
+// may destroy it while the show still draws in it.
+void WatchWindow(unsigned long id);
+bool WatchedWindowGone();
+void NoteWatchedWindowGone();
+
+// "0x..." as windows are named in messages.
+std::string WindowName(unsigned long id);
+
+}  // namespace zarvo
