@@ -20,6 +20,7 @@ void RasterHost::Attach(FormEvents* events) {
     style_ = {};
     keptImage_ = false;
     closing_ = false;
+    nextBrush_ = 1;
     brushes_.clear();
     if (path_) path_->Reset();
     ShowStarting();

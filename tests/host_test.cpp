@@ -1,0 +1,142 @@
+// The headless host across whole shows: what one show leaves for the next,
+// and what reaches the display against what the screen raster holds.
+#include <gtest/gtest.h>
+
+#include "tests/show_fixture.h"
+
+namespace zarvo::testing {
+namespace {
+
+struct Ran {
+    ShowEnd end;
+    std::vector<HostCall> calls;
+    Raster screen;
+};
+
+// One whole show on the host from the same moment, ended by a click.
+Ran RunOnce(HeadlessHost& host, long long clickAfterPumps) {
+    host.SetNow(2026, 12, 20, 14, 5, 30);
+    host.ClearCalls();
+    host.InputAfterPumps(HeadlessHost::Input::Click, clickAfterPumps);
+    const ShowEnd end = RunShow(host);
+    return {end, host.Calls(), host.Screen()};
+}
+
+TEST(Host, TwoWholeShowsOneAfterAnotherBehaveAlike) {
+    // During the title, during the first figure, and in the pause after it.
+    for (const long long click : {1500LL, 6000LL, 8300LL}) {
+        SCOPED_TRACE(click);
+        HeadlessHost host({.Width = 320, .Height = 240});
+        host.SetExecutableFolder("/nonexistent-folder");
+        const Ran first = RunOnce(host, click);
+        EXPECT_FALSE(host.Closing());
+        const Ran second = RunOnce(host, click);
+        for (const Ran* ran : {&first, &second}) {
+            EXPECT_EQ(ran->end, ShowEnd::Closed);
+            const auto names = Names(ran->calls);
+            ASSERT_GE(names.size(), 3u);
+            // Each ran the close sequence.
+            EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+                      (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
+        }
+        EXPECT_TRUE(host.Terminated());
+        ASSERT_EQ(first.calls.size(), second.calls.size());
+        for (std::size_t i = 0; i < first.calls.size(); ++i) {
+            ASSERT_EQ(first.calls[i].Name, second.calls[i].Name) << i;
+            ASSERT_EQ(first.calls[i].Args, second.calls[i].Args) << i << " " << first.calls[i].Name;
+            ASSERT_EQ(first.calls[i].Text, second.calls[i].Text) << i;
+        }
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                ASSERT_EQ(first.screen.At(x, y), second.screen.At(x, y)) << x << "," << y;
+    }
+}
+
+TEST(Host, AShowOverLetsGoOfItsForm) {
+    HeadlessHost host({.Width = 200, .Height = 150});
+    host.SetExecutableFolder("/nonexistent-folder");
+    host.InputAfterPumps(HeadlessHost::Input::Key, 10);
+    EXPECT_EQ(RunShow(host), ShowEnd::Closed);
+    host.ClearCalls();
+    // Input after the show reaches no form: nothing is asked, nothing ends.
+    for (auto input :
+         {HeadlessHost::Input::Click, HeadlessHost::Input::Key, HeadlessHost::Input::Close}) {
+        host.InputAfterPumps(input, 1);
+        EXPECT_NO_THROW(host.PumpEvents());
+    }
+    EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST(Host, ACloseThatEndsTheShowLeavesNoCloseInProgress) {
+    Show show;
+    show.form->Form_Load();
+    EXPECT_TRUE(show.Ended([&] { show.host->Close(); }));
+    EXPECT_FALSE(show.host->Closing());
+    // A second request is a request again, not part of the first.
+    show.host->ClearCalls();
+    EXPECT_TRUE(show.Ended([&] { show.host->Close(); }));
+    EXPECT_EQ(Names(show.host->Calls()),
+              (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
+}
+
+// Copies every box presented into a raster of its own: what a display shows.
+class ShadowPresenter final : public Presenter {
+public:
+    bool Put(const Raster& screen, const std::vector<Rect>& boxes) override {
+        if (shadow.Width() != screen.Width() || shadow.Height() != screen.Height()) {
+            shadow.Resize(screen.Width(), screen.Height());
+        }
+        for (const Rect& box : boxes)
+            CopyBlock(shadow, box.Left, box.Top, box.Width(), box.Height(), screen, box.Left,
+                      box.Top);
+        ++presents;
+        return true;
+    }
+    Raster shadow;
+    long long presents = 0;
+};
+
+TEST(Host, WhatReachesTheDisplayIsWhatTheScreenHolds) {
+    struct Case {
+        int width, height;
+        double sets;  // ended among the figures after the last column wipe
+        int statuses;
+    };
+    for (const Case c : {Case{320, 240, 9.5, 3}, Case{317, 239, 9.5, 3}, Case{317, 239, 6.5, 2}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " for " << c.sets);
+        ShadowPresenter presenter;
+        Show show({.Width = c.width, .Height = c.height, .PumpStep = 0.02, .Present = &presenter});
+        show.host->SetRecording(false);
+        SetWatcher watcher(*show.host);
+        // Reveals by columns and rows; fresh backdrops and status lines with
+        // their column wipes, centre out and edges in; ended before a reveal
+        // covers what the last of those wipes sent.
+        const double set = 6 * (4800 * 0.02 + 1) + 3;
+        show.host->InputAtTime(HeadlessHost::Input::Key, 3 + c.sets * set);
+        EXPECT_EQ(show.Run(), ShowEnd::Closed);
+        const auto& sets = watcher.Sets();
+        ASSERT_EQ(sets.size(), std::size_t(c.sets + 1));
+        int statuses = 0;
+        bool rows = false, columns = false;
+        for (const SetStart& s : sets) {
+            statuses += s.Status;
+            rows = rows || s.RevealRows;
+            columns = columns || (s.RevealColumns && !s.Status);
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_TRUE(rows);
+        EXPECT_TRUE(columns);
+        EXPECT_GT(presenter.presents, 1000);
+
+        show.host->PresentNow();
+        const Raster& screen = show.host->Screen();
+        ASSERT_EQ(presenter.shadow.Width(), c.width);
+        ASSERT_EQ(presenter.shadow.Height(), c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(presenter.shadow.At(x, y), screen.At(x, y)) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace zarvo::testing

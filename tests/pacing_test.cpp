@@ -1,0 +1,190 @@
+// The pacing arithmetic on plain numbers, and the present path on a clock
+// that moves only when told to or slept on.
+#include "host/pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/present_path.h"
+
+namespace zarvo {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// Draws n operations from start, sleeping whenever the pacing says so, and
+// returns where the clock got to. The drawing itself takes no time.
+double PacedRun(Pacing& pacing, WindowOp op, int n, double start) {
+    double now = start;
+    for (int i = 0; i < n; ++i) {
+        const double wake = pacing.Drawn(op, now);
+        EXPECT_GE(wake, now);
+        now = wake;
+    }
+    return now;
+}
+
+TEST(Pacing, APacedRunSleepsUntilItsNominalCost) {
+    struct Case {
+        const char* name;
+        WindowOp op;
+        int n;
+        double start;
+        double cost;  // seconds in all
+    };
+    const Case cases[] = {
+        {"a figure of 4800 points", WindowOp::Line, 4800, 0, 4800 * kPlotCost},
+        {"a figure, clock far along", WindowOp::Plot, 4800, 86400.5, 4800 * kPlotCost},
+        {"a wipe of 1922 strips", WindowOp::Copy, 1922, 12.25, 1922 * kCopyCost},
+        {"fewer than a frame's worth", WindowOp::Line, 50, 3, 50 * kPlotCost},
+        {"fills and text cost nothing", WindowOp::Fill, 10000, 1, 0},
+        {"text", WindowOp::Text, 10000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pacing pacing(kFrame);
+        const double end = PacedRun(pacing, c.op, c.n, c.start);
+        // Never past the whole cost; short of it by the frame the pace may
+        // start behind the clock and the part of a frame not yet slept.
+        EXPECT_LE(end - c.start, c.cost + 1e-9);
+        EXPECT_GE(end - c.start, c.cost - 2 * kFrame - 1e-9);
+    }
+}
+
+TEST(Pacing, ASlowStretchIsNotMadeUpByDrawingFasterThanNominal) {
+    struct Case {
+        double stall;  // seconds the clock jumps while nothing is drawn
+        int after;     // operations drawn after it
+    };
+    for (const Case c : {Case{1.0, 4800}, Case{0.02, 500}, Case{3600, 1000}}) {
+        SCOPED_TRACE(::testing::Message() << c.stall << " s, then " << c.after);
+        Pacing pacing(kFrame);
+        const double before = PacedRun(pacing, WindowOp::Line, 2000, 0);
+        const double resumed = before + c.stall;
+        const double end = PacedRun(pacing, WindowOp::Line, c.after, resumed);
+        // Drawn after the stall at no more than the nominal speed: at most a
+        // frame of slack at each end, none of the stall's time taken back.
+        EXPECT_GE(end - resumed, c.after * kPlotCost - 2 * kFrame);
+        EXPECT_LE(end - resumed, c.after * kPlotCost + 1e-9);
+    }
+}
+
+TEST(Pacing, APresentIsDueOnceAFrameHasPassed) {
+    struct Case {
+        double last;  // -1: nothing presented yet
+        double now;
+        bool due;
+        double next;
+    };
+    const Case cases[] = {
+        {-1, 0, true, -1 + kFrame},
+        {10, 10, false, 10 + kFrame},
+        {10, 10 + kFrame / 2, false, 10 + kFrame},
+        {10, 10 + kFrame, true, 10 + kFrame},
+        {10, 11, true, 10 + kFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.last << " then " << c.now);
+        Pacing pacing(kFrame);
+        if (c.last >= 0) pacing.Presented(c.last);
+        EXPECT_EQ(pacing.PresentDue(c.now), c.due);
+        EXPECT_DOUBLE_EQ(pacing.NextPresent(), c.next);
+    }
+}
+
+TEST(Pacing, AnIdlePumpWakesAtTheNextFrame) {
+    struct Case {
+        double last;  // -1: nothing presented yet
+        double now;
+        double frame;
+        int ms;
+    };
+    const Case cases[] = {
+        {10, 10, kFrame, 17},           // a whole frame to go
+        {10, 10.005, kFrame, 12},       // the rest of the frame
+        {10, 10 + 0.0166, kFrame, 1},   // a sliver: at least a millisecond
+        {10, 10 + kFrame, kFrame, 17},  // due now: the frame after
+        {10, 50, kFrame, 17},           // long past: a frame from now
+        {-1, 0, kFrame, 17},           {5, 5.001, 1.0 / 144, 6},  // a faster display
+        {5, 5, 1.0 / 20, 50},                                     // the slowest one taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.last << " then " << c.now << " at " << c.frame);
+        Pacing pacing(c.frame);
+        if (c.last >= 0) pacing.Presented(c.last);
+        EXPECT_EQ(pacing.IdleWaitMilliseconds(c.now), c.ms);
+    }
+}
+
+// A clock that moves on by a fixed step each time it is read, and to the
+// time asked when slept on.
+class SteppingClock final : public PaceClock {
+public:
+    explicit SteppingClock(double step) : step_(step) {}
+    double Seconds() override { return now_ += step_; }
+    void SleepUntil(double seconds) override {
+        if (seconds > now_) now_ = seconds;
+    }
+
+private:
+    double step_;
+    double now_ = 100;
+};
+
+class TimedPresenter final : public Presenter {
+public:
+    explicit TimedPresenter(PaceClock& clock) : clock_(clock) {}
+    bool Put(const Raster&, const std::vector<Rect>&) override {
+        times.push_back(clock_.Seconds());
+        return true;
+    }
+    std::vector<double> times;
+
+private:
+    PaceClock& clock_;
+};
+
+TEST(PresentPath, PresentsAtMostOnceAFrameHoweverFastTheDrawing) {
+    for (const double step : {1e-6, 1e-4, 1e-3}) {
+        SCOPED_TRACE(step);
+        SteppingClock clock(step);
+        Raster screen(64, 48);
+        PresentPath path(clock, [&]() -> const Raster& { return screen; });
+        TimedPresenter presenter(clock);
+        path.SetPresenter(&presenter);
+        path.Pace().SetFrame(kFrame);
+        path.Shown();
+        for (int i = 0; i < 5000; ++i) {
+            path.Drawn(WindowOp::Line, {i % 64, 0, i % 64 + 1, 1});
+            if (i % 7 == 0) path.Pumped();
+        }
+        ASSERT_GE(presenter.times.size(), 2u);
+        for (std::size_t i = 1; i < presenter.times.size(); ++i) {
+            // Read a little after the present was timed: a step of slack.
+            EXPECT_GE(presenter.times[i] - presenter.times[i - 1], kFrame - 2 * step) << i;
+        }
+    }
+}
+
+TEST(PresentPath, TheKeptImageHoldsPresentsBackUntilItsRefresh) {
+    SteppingClock clock(1e-3);
+    Raster screen(8, 8);
+    PresentPath path(clock, [&]() -> const Raster& { return screen; });
+    TimedPresenter presenter(clock);
+    path.SetPresenter(&presenter);
+    path.Shown();
+    ASSERT_EQ(presenter.times.size(), 1u);
+    path.HoldBack(true);
+    for (int i = 0; i < 200; ++i) {
+        path.Drawn(WindowOp::Fill, {0, 0, 8, 8});
+        path.Pumped();
+    }
+    EXPECT_EQ(presenter.times.size(), 1u);
+    path.Refreshed();
+    EXPECT_EQ(presenter.times.size(), 2u);
+    EXPECT_TRUE(path.Damage().Empty());
+}
+
+}  // namespace
+}  // namespace zarvo
