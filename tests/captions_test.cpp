@@ -91,7 +91,9 @@ TEST(Status, ARandomColourLineBelowTheCentreThenAColumnWipe) {
         double twips;
         float size;
     };
-    for (const auto& c : {Case{800, 15, 20}, Case{800, 12, 16}, Case{1024, 15, 25.6f}}) {
+    // floor(TwipsPerPixel * 20 / 15) points, times the scale.
+    for (const auto& c : {Case{800, 15, 20}, Case{800, 12, 16}, Case{1024, 15, 25.6f},
+                          Case{800, 10, 13}, Case{800, 24, 32}}) {
         SCOPED_TRACE(::testing::Message() << c.width << " at " << c.twips);
         const int height = c.width * 3 / 4;
         Placed p({.Width = c.width, .Height = height, .TwipsPerPixel = c.twips});

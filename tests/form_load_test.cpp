@@ -72,22 +72,32 @@ TEST(FormLoad, ASecondCopyEndsAtOnceShowingNothing) {
 }
 
 TEST(Close, PutsThePointerBackShowsItAndEnds) {
-    for (int musicOn : {0, 1}) {
-        SCOPED_TRACE(musicOn);
-        Show show;
+    struct Case {
+        int musicOn;
+        int width, height;
+        int x, y;  // the pointer put back at the centre
+    };
+    const Case cases[] = {
+        {0, 800, 600, 400, 300},
+        {1, 800, 600, 400, 300},
+        {0, 1023, 767, 512, 384},  // halves go to the even neighbour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " music " << c.musicOn);
+        Show show({.Width = c.width, .Height = c.height});
         show.form->Form_Load();
-        show.form->MusicOn = static_cast<std::int16_t>(musicOn);
+        show.form->MusicOn = static_cast<std::int16_t>(c.musicOn);
         show.host->ClearCalls();
         EXPECT_TRUE(show.Ended([&] { show.form->Form_KeyDown(65, 0); }));
         EXPECT_TRUE(show.form->Quitting);
         std::vector<std::string> expected{"SetCursorPos", "ShowCursor"};
-        if (musicOn) expected.push_back("sndPlaySoundA");
+        if (c.musicOn) expected.push_back("sndPlaySoundA");
         expected.push_back("Terminate");
         const auto calls = show.host->Calls();
         EXPECT_EQ(Names(calls), expected);
-        EXPECT_EQ(calls[0].Args, (std::vector<double>{400, 300}));
+        EXPECT_EQ(calls[0].Args, (std::vector<double>{double(c.x), double(c.y)}));
         EXPECT_EQ(calls[1].Args[0], 1);
-        if (musicOn) {
+        if (c.musicOn) {
             EXPECT_EQ(calls[2].Text, "");
             EXPECT_EQ(calls[2].Args[0], 0x00020002);
         }
