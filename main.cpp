@@ -7,6 +7,22 @@
 #include "command_line.h"
 #include "host/sdl/sdl_host.h"
 
+namespace {
+
+zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
+    switch (invocation.mode) {
+        case zarvo::RunMode::GivenWindow:
+            return {zarvo::ShowPlace::GivenWindow, invocation.windowId};
+        case zarvo::RunMode::RootWindow:
+            return {zarvo::ShowPlace::RootWindow};
+        case zarvo::RunMode::Standalone:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const zarvo::Invocation invocation =
         zarvo::ReadCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
@@ -19,7 +35,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        zarvo::SdlHost host(invocation);
+        zarvo::SdlHost host(PlaceOf(invocation));
         // Only a module's window changes size under the show: it starts again at the new size.
         while (zarvo::RunShow(host) == zarvo::ShowEnd::Resized) {
         }

@@ -92,7 +92,7 @@ TEST(Raster, FillIsHalfOpenAndClipped) {
 }
 
 TEST(Raster, CopyBlockClipsAgainstBothRasters) {
-    Raster src(4, 4), dst(3, 3);
+    Raster src(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) src.Plot(x, y, 10 * y + x + 1);
 
@@ -122,7 +122,6 @@ TEST(Raster, CopyBlockClipsAgainstBothRasters) {
                 EXPECT_EQ(d.At(x, y), want) << x << "," << y;
             }
     }
-    (void)dst;
 }
 
 TEST(Raster, CopyWithinOneRasterReadsBeforeItWrites) {

@@ -13,14 +13,14 @@
 
 namespace zarvo {
 
-SdlHost::SdlHost(const Invocation& invocation) : module_(invocation.mode != RunMode::Standalone) {
+SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow) {
     unsigned long given = 0;
     {
         const DisplayProbe probe;
         display_ = probe.Facts();
         if (module_) {
             // Checked before SDL sees the id: SDL would let the X error end the process.
-            given = invocation.mode == RunMode::RootWindow ? display_.Root : invocation.windowId;
+            given = place.Where == ShowPlace::RootWindow ? display_.Root : place.WindowId;
             const WindowFacts window = probe.Window(given);
             if (!window.Exists) {
                 throw WindowUnusable("there is no window " + WindowName(given) +

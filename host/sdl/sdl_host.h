@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "command_line.h"
 #include "host/civil_time.h"
 #include "host/files.h"
 #include "host/random.h"
@@ -34,11 +33,18 @@ class SdlText;
 class ShowWindow;
 class SingleCopyLock;
 
+// Where the show is drawn: a window of its own, or, as a module, a window
+// given by id or the screen's root window.
+struct ShowPlace {
+    enum Kind { OwnWindow, GivenWindow, RootWindow } Where = OwnWindow;
+    unsigned long WindowId = 0;  // for GivenWindow
+};
+
 class SdlHost final : public RasterHost {
 public:
     // Brings SDL video up on X; throws HostUnavailable when no display opens
     // and WindowUnusable when a module's window is not one to draw into.
-    explicit SdlHost(const Invocation& invocation = {});
+    explicit SdlHost(ShowPlace place = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
