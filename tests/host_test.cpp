@@ -79,6 +79,22 @@ TEST(Host, ACloseThatEndsTheShowLeavesNoCloseInProgress) {
               (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
 }
 
+TEST(Host, AShowEndedByItsHostForANewSizeSaysSoAndSkipsTheCloseSequence) {
+    HeadlessHost host({.Width = 200, .Height = 150});
+    host.SetExecutableFolder("/nonexistent-folder");
+    host.OnPump([](HeadlessHost& h) {
+        if (h.Pumps() == 4000) throw ShowTerminated{ShowEnd::Resized};
+    });
+    EXPECT_EQ(RunShow(host), ShowEnd::Resized);
+    EXPECT_EQ(Find(host.Calls(), "SetCursorPos"), -1);
+    EXPECT_FALSE(host.Terminated());
+    // The next show is an ordinary one.
+    host.OnPump(nullptr);
+    host.InputAfterPumps(HeadlessHost::Input::Click, 100);
+    EXPECT_EQ(RunShow(host), ShowEnd::Closed);
+    EXPECT_TRUE(host.Terminated());
+}
+
 // Copies every box presented into a raster of its own: what a display shows.
 class ShadowPresenter final : public Presenter {
 public:
@@ -135,6 +151,24 @@ TEST(Host, WhatReachesTheDisplayIsWhatTheScreenHolds) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 ASSERT_EQ(presenter.shadow.At(x, y), screen.At(x, y)) << x << "," << y;
+    }
+}
+
+TEST(Host, PresentingPacesTheWipesOnTheVirtualClockAsOnTheRealOne) {
+    // A wipe draws without pumping: only its pacing moves the clock on.
+    for (const int width : {400, 1023}) {
+        SCOPED_TRACE(width);
+        ShadowPresenter presenter;
+        Show show({.Width = width, .Height = 300, .Present = &presenter});
+        show.form->Form_Load();
+        show.host->ShowForm();
+        show.form->PaintInitialBackdrop();
+        for (int i = 0; i < 2; ++i) {
+            const double start = show.host->MonotonicSeconds();
+            show.form->WipeColumns();
+            const double strips = 2.0 * (show.form->CentreX + 1);
+            EXPECT_NEAR(show.host->MonotonicSeconds() - start, strips * kCopyCost, 2.0 / 60);
+        }
     }
 }
 
