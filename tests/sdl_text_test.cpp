@@ -377,6 +377,35 @@ TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {
     EXPECT_TRUE(differs(bold, italic));
 }
 
+TEST_F(SdlTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
+    constexpr const char* kOther = "DejaVu Sans";
+    if (text_.FaceFile(kOther) == text_.FaceFile(kPreferred)) {
+        GTEST_SKIP() << "no second face installed";
+    }
+    const auto draw = [this](const char* face, float points, bool bold) {
+        Raster r = Backdrop();
+        TextStyle style = Style(points, bold, false);
+        style.Face = face;
+        text_.Draw(r, 10, 10, "KELVARONDINE", style);
+        return r;
+    };
+    const auto same = [](const Raster& a, const Raster& b) {
+        for (int y = 0; y < a.Height(); ++y) {
+            for (int x = 0; x < a.Width(); ++x) {
+                if (a.At(x, y) != b.At(x, y)) return false;
+            }
+        }
+        return true;
+    };
+    const Raster preferred = draw(kPreferred, 28, true);
+    const Raster other = draw(kOther, 28, true);
+    EXPECT_FALSE(same(preferred, other));
+    // Another size and style on one face leave the other's as they were.
+    draw(kOther, 48, false);
+    EXPECT_TRUE(same(draw(kPreferred, 28, true), preferred));
+    EXPECT_TRUE(same(draw(kOther, 28, true), other));
+}
+
 TEST_F(SdlTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
     struct Case {
         float x, y, points;
