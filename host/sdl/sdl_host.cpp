@@ -13,27 +13,29 @@
 
 namespace zarvo {
 
-SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow) {
-    unsigned long given = 0;
-    {
-        const DisplayProbe probe;
-        display_ = probe.Facts();
-        if (module_) {
-            // Checked before SDL sees the id: SDL would let the X error end the process.
-            given = place.Where == ShowPlace::RootWindow ? display_.Root : place.WindowId;
-            const WindowFacts window = probe.Window(given);
-            if (!window.Exists) {
-                throw WindowUnusable("there is no window " + WindowName(given) +
-                                     " on this display");
-            }
-            if (!window.CanDraw) {
-                throw WindowUnusable("window " + WindowName(given) +
-                                     " is input-only: nothing can be drawn in it");
-            }
-            display_.Depth = window.Depth;
-        }
-    }
+namespace {
 
+// The display, and a module's window, as X itself describes them; the
+// window is checked before SDL sees its id, since SDL would let the X error
+// end the process. window is set to the module's window id.
+DisplayFacts Probe(const ShowPlace& place, unsigned long& window) {
+    const DisplayProbe probe;
+    DisplayFacts facts = probe.Facts();
+    if (place.Where == ShowPlace::OwnWindow) return facts;
+    window = place.Where == ShowPlace::RootWindow ? facts.Root : place.WindowId;
+    const WindowFacts given = probe.Window(window);
+    if (!given.Exists) {
+        throw WindowUnusable("there is no window " + WindowName(window) + " on this display");
+    }
+    if (!given.CanDraw) {
+        throw WindowUnusable("window " + WindowName(window) +
+                             " is input-only: nothing can be drawn in it");
+    }
+    facts.Depth = given.Depth;
+    return facts;
+}
+
+void SetHints(bool module, const DisplayFacts& display) {
     // Only X: SDL would otherwise fall back to drivers that show nothing.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     // A plain window surface, so only the changed boxes travel to the server.
@@ -42,13 +44,21 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     // SDL keeps screen savers away while it runs, by resetting the idle time
     // and telling them of user activity: a module would wake the very screen
     // saver that runs it.
-    if (module_) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (display_.Depth <= 8) {
+    if (module) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (display.Depth <= 8) {
         // SDL would pick an 8-bit TrueColor visual if the server has one; the
         // default visual is the one whose colormap the desktop shares.
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID,
-                    std::to_string(display_.DefaultVisual).c_str());
+                    std::to_string(display.DefaultVisual).c_str());
     }
+}
+
+}  // namespace
+
+SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow) {
+    unsigned long given = 0;
+    display_ = Probe(place, given);
+    SetHints(module_, display_);
     ExpectXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
     PresentPath& path = StartPresenting(clock_);
