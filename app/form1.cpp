@@ -79,6 +79,10 @@ bool Form1::Pause(float n) {
 
 ShowEnd RunShow(Host& host) {
     Form1 form(host);
+    return RunShow(host, form);
+}
+
+ShowEnd RunShow(Host& host, Form1& form) {
     try {
         form.Form_Load();
         host.ShowForm();

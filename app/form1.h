@@ -78,5 +78,7 @@ std::int32_t RoundHalfEven(double v);
 
 // Starts the show on a host and runs it until it ends; why it ended.
 ShowEnd RunShow(Host& host);
+// The same with a form made beforehand, so that its fields can be read afterwards.
+ShowEnd RunShow(Host& host, Form1& form);
 
 }  // namespace zarvo

@@ -20,7 +20,7 @@ struct Show {
     }
 
     // Runs the whole show as the program does, until the window closes.
-    ShowEnd Run() { return RunShow(*host); }
+    ShowEnd Run() { return RunShow(*host, *form); }
 
     // Runs a step of the show that may end it; true when the show was ended.
     template <typename Step>
