@@ -2,6 +2,7 @@
 
     with harness.Display(800, 600) as d:          # Xvfb of its own, killed at the end
         show = d.start(binary)                    # DISPLAY set; stdout/stderr captured
+        d.start([binary, "-root"], {"X": None})   # the environment without X
         d.wait_for(lambda: d.pixel(400, 300) != (0, 0, 0), 10)
         d.key("space"); d.click()                 # xdotool
         status = d.wait_exit(show, 5)             # exit status, or AssertionError
@@ -199,8 +200,14 @@ class Display:
         return True
 
     def env(self, extra=None):
+        """The environment for a program on this display: extra's values added,
+        and its names whose value is None taken away."""
         env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime_dir)
-        env.update(extra or {})
+        for name, value in (extra or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         return env
 
     def tool(self, *args, check=True):
