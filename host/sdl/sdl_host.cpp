@@ -3,13 +3,17 @@
 #include <SDL.h>
 
 #include "host/sdl/input.h"
+#include "host/sdl/locks.h"
 #include "host/sdl/module_window.h"
 #include "host/sdl/palette_presenter.h"
+#include "host/sdl/session_bus.h"
 #include "host/sdl/show_window.h"
+#include "host/sdl/sigterm_death.h"
 #include "host/sdl/single_copy_lock.h"
 #include "host/sdl/sound.h"
 #include "host/sdl/surface_presenter.h"
 #include "host/sdl/text.h"
+#include "host/sdl/xscreensaver_nudge.h"
 
 namespace zarvo {
 
@@ -45,6 +49,9 @@ void SetHints(bool module, const DisplayFacts& display) {
     // and telling them of user activity: a module would wake the very screen
     // saver that runs it.
     if (module) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // What the show's request to keep screen savers away says on the session bus.
+    SDL_SetHint(SDL_HINT_APP_NAME, "zarvo");
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Showing zarvo");
     if (display.Depth <= 8) {
         // SDL would pick an 8-bit TrueColor visual if the server has one; the
         // default visual is the one whose colormap the desktop shares.
@@ -56,6 +63,10 @@ void SetHints(bool module, const DisplayFacts& display) {
 }  // namespace
 
 SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow) {
+    // Before SDL starts any thread of its own. The sound goes first, so that
+    // nothing more of it is played.
+    if (module_) DieOfSigterm(&SdlSound::Hush);
+    UseOnlyARunningSessionBus();
     unsigned long given = 0;
     display_ = Probe(place, given);
     SetHints(module_, display_);
@@ -96,6 +107,7 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
 }
 
 SdlHost::~SdlHost() {
+    nudge_.reset();
     sound_.reset();
     text_.reset();
     input_.reset();
@@ -130,6 +142,10 @@ void SdlHost::MaximiseWindow() {
     if (showWindow_) return;
     showWindow_ = std::make_unique<ShowWindow>(bounds_);
     input_ = std::make_unique<Input>(showWindow_.get());
+    if (showWindow_->XDisplay() != nullptr) {
+        nudge_ =
+            std::make_unique<XScreenSaverNudge>(static_cast<Display*>(showWindow_->XDisplay()));
+    }
     if (display_.Depth <= 8 && showWindow_->XDisplay() != nullptr) {
         Present8Bit(showWindow_->XDisplay(), showWindow_->XWindow());
     } else {
@@ -174,12 +190,19 @@ std::int32_t SdlHost::SetWindowPos(Surface window, std::int32_t insertAfter, int
 }
 
 std::int32_t SdlHost::sndPlaySoundA(const char* path, unsigned flags) {
+    // A screen saver runs one module for each monitor, and the sound is the
+    // display's: one of them plays it.
+    if (module_ && path != nullptr && path[0] != '\0') {
+        if (!soundLock_) soundLock_ = std::make_unique<DisplaySoundLock>();
+        if (!soundLock_->Mine()) return 0;
+    }
     if (!sound_) sound_ = std::make_unique<SdlSound>();
     return sound_->Play(path, flags);
 }
 
 void SdlHost::PumpEvents() {
     PresentPath& path = *Presenting();
+    if (nudge_) nudge_->Tick(clock_.Seconds());
     SDL_Event event;
     if (path.Pumped()) {
         // Nothing is being drawn (a pause): wait for input or the next frame.

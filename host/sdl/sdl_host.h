@@ -25,6 +25,7 @@ union SDL_Event;
 
 namespace zarvo {
 
+class DisplaySoundLock;
 class Input;
 class ModuleWindow;
 class Presenter;
@@ -32,6 +33,7 @@ class SdlSound;
 class SdlText;
 class ShowWindow;
 class SingleCopyLock;
+class XScreenSaverNudge;
 
 // Where the show is drawn: a window of its own, or, as a module, a window
 // given by id or the screen's root window.
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<SdlText> text_;
     std::unique_ptr<SdlSound> sound_;
+    std::unique_ptr<DisplaySoundLock> soundLock_;  // a module's: whether it plays the sound
+    std::unique_ptr<XScreenSaverNudge> nudge_;     // the show's, keeping XScreenSaver from blanking
     std::unique_ptr<SingleCopyLock> lock_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,8 @@ struct WavFree {
     void operator()(Uint8* p) const { SDL_FreeWAV(p); }
 };
 using WavBuffer = std::unique_ptr<Uint8, WavFree>;
+
+std::atomic<bool> hushed{false};
 
 // ALSA reports a missing sound card on stderr by itself; the show stays silent.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -165,11 +168,16 @@ struct SdlSound::Impl {
     SDL_AudioDeviceID device = 0;
     Loop loop;
     std::size_t position = 0;  // touched only by the device's thread while it runs
+    Uint8 silence = 0;         // the device's sample value for silence
 
     // Fills each buffer from the loop, carrying on from its start within the
     // same fill when the end comes, so the seam has neither gap nor silence.
     static void SDLCALL Fill(void* self, Uint8* out, int length) {
         auto& s = *static_cast<Impl*>(self);
+        if (hushed.load(std::memory_order_relaxed)) {
+            std::memset(out, s.silence, static_cast<std::size_t>(length));
+            return;
+        }
         auto left = static_cast<std::size_t>(length);
         while (left > 0) {
             const std::size_t n = std::min(left, s.loop.size - s.position);
@@ -216,6 +224,7 @@ struct SdlSound::Impl {
 
         if (!ToDeviceFormat(spec, have, loop)) return false;
         position = 0;
+        silence = have.silence;
         SDL_PauseAudioDevice(device, 0);
         return true;
     }
@@ -224,6 +233,8 @@ struct SdlSound::Impl {
 SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {}
 
 SdlSound::~SdlSound() { impl_->Stop(); }
+
+void SdlSound::Hush() { hushed.store(true, std::memory_order_relaxed); }
 
 std::int32_t SdlSound::Play(const char* path, unsigned flags) {
     // Any request first ends what plays: a stop, and a new start alike.

@@ -1,6 +1,8 @@
 """The program as a screen saver's display mode: the show drawn into a window
 the test made (-window-id ID, $XSCREENSAVER_WINDOW, -root), at that window's
-size; the pointer, input and other copies left alone; the ways it ends."""
+size; the pointer, input and other copies left alone; the ways it ends:
+killed by the SIGTERM a screen saver stops it with, or of itself, quietly,
+when its window goes."""
 
 import os
 import signal
@@ -13,6 +15,8 @@ import picture
 import xwindows
 
 ZARVO = harness.binary()
+# Screen savers stop a display mode with SIGTERM, and it dies of that.
+KILLED = -signal.SIGTERM
 
 
 def viewable(d, window):
@@ -55,7 +59,7 @@ class GivenWindow(unittest.TestCase):
 
                 started = time.monotonic()
                 d.signal(show, signal.SIGTERM)
-                self.assertEqual(d.wait_exit(show, 1.0), 0)
+                self.assertEqual(d.wait_exit(show, 1.0), KILLED)
                 self.assertLess(time.monotonic() - started, 1.0)
                 self.assertEqual(d.output(show), ("", ""))
                 self.assertEqual(d.pointer(), (box[0] + 3, box[1] + 3), "the pointer moved at the end")
@@ -75,7 +79,7 @@ class GivenWindow(unittest.TestCase):
             self.assertIsNotNone(picture.wait_for_bands(d, (60, 50, 640, 480)), "no backdrop")
             self.assertGreater(x.idle_seconds(), idle + time.monotonic() - since - 0.5, "at the start")
             d.signal(show)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, 1.0), KILLED)
             self.assertGreater(x.idle_seconds(), idle + time.monotonic() - since - 0.5, "at the end")
 
     def test_a_small_preview_is_a_small_copy(self):
@@ -90,7 +94,7 @@ class GivenWindow(unittest.TestCase):
             self.assertTrue(counts, "no figure appeared")
             self.assertEqual(counts[1], 0, "figure pixels beyond a figure's reach")
             d.signal(show, signal.SIGTERM)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, 1.0), KILLED)
             self.assertEqual(d.output(show), ("", ""))
 
     def test_two_copies_run_side_by_side(self):
@@ -109,7 +113,7 @@ class GivenWindow(unittest.TestCase):
             for show in shows:
                 d.signal(show)
             for show in shows:
-                self.assertEqual(d.wait_exit(show, 1.0), 0)
+                self.assertEqual(d.wait_exit(show, 1.0), KILLED)
                 self.assertEqual(d.output(show), ("", ""))
 
     def test_the_root_window(self):
@@ -120,7 +124,7 @@ class GivenWindow(unittest.TestCase):
             self.assertEqual(picture.band_errors(shot, None, 8), [])
             self.assertEqual(d.windows(), [], "the program opened a window")
             d.signal(show)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, 1.0), KILLED)
             self.assertEqual(d.output(show), ("", ""))
 
     def test_eight_bit_display(self):
@@ -146,7 +150,7 @@ class GivenWindow(unittest.TestCase):
             for row in range(box[1], box[1] + box[3], 5):
                 self.assertEqual(d.pixel(box[0] + 4, row, shot), (0, 0, 0), "a backdrop on 8 bits")
             d.signal(show)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, 1.0), KILLED)
             self.assertEqual(d.output(show), ("", ""))
 
 
@@ -164,7 +168,7 @@ class WindowChanges(unittest.TestCase):
                                  (width, height))
                 self.assertIsNone(show.poll())
             d.signal(show)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, 1.0), KILLED)
             self.assertEqual(d.output(show), ("", ""))
 
     def test_a_part_uncovered_is_drawn_again(self):
@@ -178,7 +182,7 @@ class WindowChanges(unittest.TestCase):
             shot = d.wait_for_screen(lambda s: not picture.band_errors(s, (0, 0, 640, 480), 8), 2)
             self.assertIsNotNone(shot, "the uncovered part was not drawn again")
             d.signal(show)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, 1.0), KILLED)
 
     def test_the_window_destroyed_under_it_ends_it_quietly(self):
         def run(d, after):
