@@ -136,12 +136,12 @@ class Package(unittest.TestCase):
 
     def module(self):
         """The link the screen savers run, as a display mode on the root: the first backdrop's
-        bluest band drawn, SIGTERM ends it."""
+        bluest band drawn, it dies of the SIGTERM screen savers stop it with."""
         with harness.Display(640, 480) as d:
             saver = d.start(["/usr/libexec/xscreensaver/zarvo", "-root"])
             self.assertTrue(self.wait_for_backdrop(d), "the backdrop never reached the root window")
             d.signal(saver, signal.SIGTERM)
-            self.assertEqual(d.wait_exit(saver, 5), 0, d.output(saver))
+            self.assertEqual(d.wait_exit(saver, 5), -signal.SIGTERM, d.output(saver))
 
     def xscreensaver(self):
         """Debian's XScreenSaver, with zarvo added to its programs as the README says, runs the
