@@ -90,7 +90,7 @@ class AsDisplayMode(unittest.TestCase):
                 copy = wait_for_one_copy(box)
                 self.assertTrue(d.wait_for(lambda: d.pixel(8, 300) == (0, 0, 100), 20, 0.2),
                                 "no backdrop on the screen")
-                time.sleep(1)  # well into the title card, its sound playing
+                time.sleep(2)  # well into the title card, its sound playing
                 started = time.monotonic()
                 saver.command(stop)
                 self.assertIsNotNone(daemons.wait_gone(copy, 5), "still running 5 s after " + stop)
