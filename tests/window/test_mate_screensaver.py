@@ -71,8 +71,9 @@ class MateScreensaver(unittest.TestCase):
                 started = time.monotonic()
                 self.assertEqual(box.run(["mate-screensaver-command", "--deactivate"]).returncode, 0)
                 self.assertIsNotNone(daemons.wait_gone(copies[0], 5), "the copy outlived the stop")
-                print("stop -> exit: %.0f ms" % ((time.monotonic() - started) * 1000),
-                      file=sys.stderr)
+                took = (time.monotonic() - started) * 1000
+                print("stop -> exit: %.0f ms" % took, file=sys.stderr)
+                self.assertLess(took, 500)
                 self.assertIsNone(saver.poll(), "mate-screensaver ended")
                 saver.terminate()
                 d.wait_exit(saver, 10)
