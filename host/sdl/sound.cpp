@@ -12,9 +12,11 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "host/host.h"
+#include "host/wave_header.h"
 
 namespace zarvo {
 
@@ -25,22 +27,33 @@ namespace {
 constexpr Sint64 kMaxFileBytes = Sint64{256} << 20;
 
 // The sound is held whole in memory in the device's format; decoding (ADPCM
-// grows fourfold) or conversion beyond this is refused as well.
+// grows fourfold) or conversion beyond this is refused, as the header tells it
+// before either is done.
 constexpr std::size_t kMaxSoundBytes = std::size_t{512} << 20;
 
 // Frames of the loop's own continuation laid around it before resampling, at
-// least, so that the filter sees, at each edge, the sound that follows there
+// most, so that the filter sees, at each edge, the sound that follows there
 // when looping instead of silence, which would dip the seam into a click.
 constexpr std::size_t kWrapFrames = 256;
 
-// Frames per buffer: few, since a stop waits for the device's thread to
-// finish the buffer it is on.
-constexpr Uint16 kDeviceFrames = 1024;
+// When the rate goes up manyfold the filter reaches over fewer of the file's
+// frames: the margin need not exceed this many device frames, nor be less
+// than the filter's reach of a few frames either side.
+constexpr std::size_t kWrapDeviceFrames = 8 * kWrapFrames;
+constexpr std::size_t kLeastWrapFrames = 8;
 
-struct WavFree {
-    void operator()(Uint8* p) const { SDL_FreeWAV(p); }
-};
-using WavBuffer = std::unique_ptr<Uint8, WavFree>;
+// Rates a device commonly runs at; a file at another is played at 48 kHz,
+// converted, rather than ask a device for a rate it may take literally.
+constexpr int kUsualRates[] = {8000,  11025, 16000, 22050,  32000, 44100,
+                               48000, 88200, 96000, 176400, 192000};
+constexpr int kUnusualRateDevice = 48000;
+
+// The longest buffer, in seconds, asked of the device.
+constexpr int kBuffersPerSecond = 50;
+
+// The resampler's padding, in frames, beside what it converts: its reach,
+// which grows with the ratio when the rate goes down.
+constexpr std::uint64_t kResamplerReach = 512;
 
 std::atomic<bool> hushed{false};
 
@@ -61,28 +74,99 @@ void ReadWavesStrictly() {
     SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignorezero", SDL_HINT_OVERRIDE);
 }
 
-// The loop as the device plays it: the decoded file itself when the device
-// takes its format, else a converted copy.
-struct Loop {
-    WavBuffer decoded;
-    std::vector<Uint8> converted;
-    const Uint8* data = nullptr;
-    std::size_t size = 0;
-};
+// The format the decoder gives for what the header names; false for none.
+bool DecodedSpec(const WaveHeader& header, SDL_AudioSpec& spec) {
+    SDL_zero(spec);
+    spec.freq = static_cast<int>(header.Rate);
+    spec.channels = static_cast<Uint8>(header.Channels);
+    switch (header.Encoding) {
+        case WaveEncoding::Pcm:
+            if (header.Bits == 8)
+                spec.format = AUDIO_U8;
+            else if (header.Bits == 16)
+                spec.format = AUDIO_S16LSB;
+            else if (header.Bits == 24 || header.Bits == 32)
+                spec.format = AUDIO_S32LSB;
+            else
+                return false;
+            return true;
+        case WaveEncoding::Float:
+            spec.format = AUDIO_F32LSB;
+            return header.Bits == 32;
+        case WaveEncoding::ALaw:
+        case WaveEncoding::MuLaw:
+        case WaveEncoding::MsAdpcm:
+        case WaveEncoding::ImaAdpcm:
+            spec.format = AUDIO_S16LSB;
+            return true;
+    }
+    return false;
+}
+
+// The margin for a change of rate: where the rates allow, a length that maps
+// onto a whole number of device frames, so that the loop cut out afterwards
+// starts exactly on its first frame.
+std::size_t WrapFrames(int from, int to) {
+    if (from == to) return 0;
+    const auto reach = static_cast<std::size_t>(
+        (std::uint64_t{kWrapDeviceFrames} * static_cast<std::uint64_t>(from) + to - 1) /
+        static_cast<std::uint64_t>(to));
+    const std::size_t want = std::clamp(reach, kLeastWrapFrames, kWrapFrames);
+    const auto step = static_cast<std::size_t>(from / std::gcd(from, to));
+    if (step > 4 * want) return want;
+    return (want + step - 1) / step * step;
+}
+
+// What converting `frames` frames from one format to the other holds at its
+// height, in bytes, and what it leaves; false when no conversion between them
+// exists.
+bool ConversionCost(const SDL_AudioSpec& from, const SDL_AudioSpec& to, std::uint64_t frames,
+                    std::uint64_t& work, std::uint64_t& result) {
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format, to.channels,
+                          to.freq) < 0)
+        return false;
+    if (cvt.needed == 0) {
+        work = 0;
+        result = frames * FrameBytes(from);
+        return true;
+    }
+    const std::uint64_t wrap = WrapFrames(from.freq, to.freq);
+    std::uint64_t padding = 0;
+    if (from.freq != to.freq) {
+        padding = from.freq > to.freq
+                      ? (kResamplerReach * static_cast<std::uint64_t>(from.freq) + to.freq - 1) /
+                            static_cast<std::uint64_t>(to.freq)
+                      : kResamplerReach;
+    }
+    work = ConversionBytes(frames + 2 * wrap, FrameBytes(from), cvt.len_mult, padding,
+                           std::max(from.channels, to.channels));
+    result = ConvertedFrames(frames, static_cast<std::uint32_t>(from.freq),
+                             static_cast<std::uint32_t>(to.freq)) *
+             FrameBytes(to);
+    return true;
+}
+
+bool Affordable(const SDL_AudioSpec& from, const SDL_AudioSpec& to, std::uint64_t frames) {
+    std::uint64_t work = 0, result = 0;
+    return ConversionCost(from, to, frames, work, result) && work <= kMaxSoundBytes &&
+           work <= static_cast<std::uint64_t>(INT_MAX) && result <= kMaxSoundBytes;
+}
+
+// What the file's header says, read through `file` from its start.
+std::optional<WaveHeader> HeaderOf(SDL_RWops* file, Sint64 size) {
+    const WaveRead read = [file](std::uint64_t offset, void* out, std::size_t n) {
+        return SDL_RWseek(file, static_cast<Sint64>(offset), RW_SEEK_SET) ==
+                   static_cast<Sint64>(offset) &&
+               SDL_RWread(file, out, 1, n) == n;
+    };
+    auto header = ReadWaveHeader(static_cast<std::uint64_t>(size), read);
+    if (SDL_RWseek(file, 0, RW_SEEK_SET) != 0) return std::nullopt;
+    return header;
+}
 
 // The decoded file and its format; false when it is not one to play.
-bool LoadWave(const char* path, SDL_AudioSpec& spec, Loop& loop) {
-    // Only a regular file: opening a pipe or a device of that name could
-    // wait for ever or read without end.
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    SDL_RWops* file = SDL_RWFromFile(path, "rb");
-    if (file == nullptr) return false;
-    const Sint64 size = SDL_RWsize(file);
-    if (size <= 0 || size > kMaxFileBytes) {
-        SDL_RWclose(file);
-        return false;
-    }
+bool Decode(SDL_RWops* file, SDL_AudioSpec& spec, SoundLoop& loop) {
     ReadWavesStrictly();
     Uint8* buffer = nullptr;
     Uint32 length = 0;
@@ -95,22 +179,12 @@ bool LoadWave(const char* path, SDL_AudioSpec& spec, Loop& loop) {
     return loop.size > 0;
 }
 
-// The margin for a change of rate: where the rates allow, a length that maps
-// onto a whole number of device frames, so that the loop cut out afterwards
-// starts exactly on its first frame.
-std::size_t WrapFrames(int from, int to) {
-    if (from == to) return 0;
-    const auto step = static_cast<std::size_t>(from / std::gcd(from, to));
-    if (step > 4 * kWrapFrames) return kWrapFrames;
-    return (kWrapFrames + step - 1) / step * step;
-}
-
 // Puts the loop into the device's format; false when that cannot be done.
-bool ToDeviceFormat(const SDL_AudioSpec& from, const SDL_AudioSpec& to, Loop& loop) {
+bool ToDeviceFormat(const SDL_AudioSpec& from, const SDL_AudioSpec& to, SoundLoop& loop) {
     const std::size_t inFrame = FrameBytes(from);
     const std::size_t outFrame = FrameBytes(to);
     const std::size_t frames = loop.size / inFrame;
-    if (outFrame == 0 || frames == 0) return false;
+    if (outFrame == 0 || frames == 0 || !Affordable(from, to, frames)) return false;
 
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format, to.channels,
@@ -122,9 +196,6 @@ bool ToDeviceFormat(const SDL_AudioSpec& from, const SDL_AudioSpec& to, Loop& lo
     // take each frame alone and need no continuation around the loop.
     const std::size_t wrap = WrapFrames(from.freq, to.freq);
     const std::size_t inBytes = (frames + 2 * wrap) * inFrame;
-    if (cvt.len_mult <= 0 || inBytes > kMaxSoundBytes / static_cast<std::size_t>(cvt.len_mult) ||
-        inBytes * cvt.len_mult > static_cast<std::size_t>(INT_MAX))
-        return false;
 
     std::vector<Uint8> work(inBytes * cvt.len_mult);
     const Uint8* data = loop.data;
@@ -161,12 +232,54 @@ bool ToDeviceFormat(const SDL_AudioSpec& from, const SDL_AudioSpec& to, Loop& lo
     return true;
 }
 
+// What the file will cost, from its size and header, and the device opened
+// for it; false when the file is refused or no device opens.
+bool Plan(SDL_RWops* file, const OpenSoundDevice& open, SDL_AudioSpec& have) {
+    const Sint64 size = SDL_RWsize(file);
+    if (size <= 0 || size > kMaxFileBytes) return false;
+    const auto header = HeaderOf(file, size);
+    SDL_AudioSpec stated;
+    if (!header || header->MostDecodedBytes() > kMaxSoundBytes || !DecodedSpec(*header, stated))
+        return false;
+    SDL_zero(have);
+    if (!open(WantedDeviceSpec(stated.freq, stated.format, stated.channels), have)) return false;
+    return Affordable(stated, have, header->MostDecodedBytes() / FrameBytes(stated));
+}
+
+struct RWClose {
+    void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
+};
+
 }  // namespace
+
+SDL_AudioSpec WantedDeviceSpec(int rate, SDL_AudioFormat format, Uint8 channels) {
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    const bool usual =
+        std::find(std::begin(kUsualRates), std::end(kUsualRates), rate) != std::end(kUsualRates);
+    want.freq = usual ? rate : kUnusualRateDevice;
+    want.format = format;
+    want.channels = channels;
+    Uint16 frames = 1;
+    while (frames * 2 <= want.freq / kBuffersPerSecond) frames *= 2;
+    want.samples = frames;
+    return want;
+}
+
+bool LoadSoundLoop(SDL_RWops* file, const OpenSoundDevice& open, SoundLoop& loop) {
+    std::unique_ptr<SDL_RWops, RWClose> owned(file);
+    SDL_AudioSpec have;
+    if (file == nullptr || !Plan(file, open, have)) return false;
+    SDL_AudioSpec spec;
+    // The decoder closes the file, whatever it finds.
+    if (!Decode(owned.release(), spec, loop)) return false;
+    return ToDeviceFormat(spec, have, loop);
+}
 
 struct SdlSound::Impl {
     bool audioUp = false;
     SDL_AudioDeviceID device = 0;
-    Loop loop;
+    SoundLoop loop;
     std::size_t position = 0;  // touched only by the device's thread while it runs
     Uint8 silence = 0;         // the device's sample value for silence
 
@@ -193,36 +306,35 @@ struct SdlSound::Impl {
         // Closing waits for the device's thread, so the sound can go after.
         if (device != 0) SDL_CloseAudioDevice(device);
         device = 0;
-        loop = Loop();
+        loop = SoundLoop();
         position = 0;
         if (audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioUp = false;
     }
 
-    bool Start(const char* path) {
-        SDL_AudioSpec spec;
-        if (!LoadWave(path, spec, loop)) return false;
-
+    bool Open(const SDL_AudioSpec& wanted, SDL_AudioSpec& have) {
         // Audio drivers announce themselves or their failures; the program
         // keeps silent.
         SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
         snd_lib_error_set_handler(&QuietAlsa);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         audioUp = true;
-
-        SDL_AudioSpec want;
-        SDL_zero(want);
-        want.freq = spec.freq;
-        want.format = spec.format;
-        want.channels = spec.channels;
-        want.samples = kDeviceFrames;
+        SDL_AudioSpec want = wanted;
         want.callback = &Impl::Fill;
         want.userdata = this;
-        SDL_AudioSpec have;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
-        if (device == 0) return false;
+        return device != 0;
+    }
 
-        if (!ToDeviceFormat(spec, have, loop)) return false;
+    bool Start(const char* path) {
+        // Only a regular file: opening a pipe or a device of that name could
+        // wait for ever or read without end.
+        struct stat info;
+        if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        const OpenSoundDevice open = [this](const SDL_AudioSpec& want, SDL_AudioSpec& have) {
+            return Open(want, have);
+        };
+        if (!LoadSoundLoop(SDL_RWFromFile(path, "rb"), open, loop)) return false;
         position = 0;
         silence = have.silence;
         SDL_PauseAudioDevice(device, 0);

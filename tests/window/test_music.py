@@ -10,8 +10,10 @@ silent and still ends on a key with the pointer put back at the centre.
 import os
 import random
 import shutil
+import signal
 import struct
 import tempfile
+import time
 import types
 import unittest
 
@@ -206,9 +208,11 @@ SILENT = [
 
 # --- the program ------------------------------------------------------------------
 
-def run_show(display, sound, audio_bytes=0, env=None):
+def run_show(display, sound, audio_bytes=0, env=None, end=None):
     """Runs a copy of the program with `sound` as its zarvo.wav until the screen shows
-    something and the driver has written audio_bytes, then presses a key."""
+    something and the driver has written audio_bytes, then ends it with end(display,
+    process), a key by default; run.ending is the seconds from then to its exit. A
+    value of None in env takes that variable away."""
     run = types.SimpleNamespace()
     with tempfile.TemporaryDirectory() as top:
         folder = os.path.join(top, "show")
@@ -228,6 +232,7 @@ def run_show(display, sound, audio_bytes=0, env=None):
         audio = os.path.join(top, "audio.raw")
         env = dict({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
                     "SDL_DISKAUDIODELAY": "10", "XDG_RUNTIME_DIR": runtime}, **(env or {}))
+        env = {k: v for k, v in env.items() if v is not None}
 
         show = display.start(program, env=env, cwd=elsewhere)
         run.drew = display.wait_for(lambda: show.poll() is None and
@@ -237,8 +242,10 @@ def run_show(display, sound, audio_bytes=0, env=None):
             display.wait_for(lambda: written() >= audio_bytes or show.poll() is not None, 30, 0.1)
         run.running = show.poll() is None
         display.move(10, 20)
-        display.key("space")
+        began = time.monotonic()
+        (end or (lambda d, p: d.key("space")))(display, show)
         run.status = display.wait_exit(show, 10)
+        run.ending = time.monotonic() - began
         run.pointer = display.pointer()
         run.stdout, run.stderr = display.output(show)
         run.audio = None
@@ -299,6 +306,25 @@ class Music(unittest.TestCase):
             self.assertTrue(not run.audio, "%d bytes of audio written" % len(run.audio or b""))
 
         harness.side_by_side(self, [dict(file=name) for name in files], check)
+
+    def test_the_show_ends_at_once_whatever_the_rate_of_the_file(self):
+        # The disk driver waits a whole buffer's time between buffers when no
+        # delay is set, as a real device does, and closing it waits for that
+        # wait: a buffer at the file's own rate would hold the program for
+        # minutes after the key.
+        real_pace = {"SDL_DISKAUDIODELAY": None}
+        ends = {"key": lambda d, p: d.key("space"),
+                "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM)}
+        with harness.Display(WIDTH, HEIGHT) as display:
+            for rate in (1, 100, 1000):
+                sound = wav(1, 1, rate, 16, 2, s16(noise(11, max(rate, 1), -20000, 20000, 999)))
+                for how, end in ends.items():
+                    with self.subTest(rate=rate, end=how):
+                        run = run_show(display, sound, audio_bytes=1, env=real_pace, end=end)
+                        print("%4d Hz file, %s: ended %.0f ms after it" % (rate, how, 1000 * run.ending))
+                        self.assertEndedCleanly(run)
+                        self.assertTrue(run.audio, "the sound never started")
+                        self.assertLess(run.ending, 1.0)
 
     def test_without_an_audio_device_the_show_runs_silent(self):
         # ALSA with an empty configuration, which names no device: opening one
