@@ -208,6 +208,32 @@ SILENT = [
 
 # --- the program ------------------------------------------------------------------
 
+def peak_memory(pid):
+    """The most resident memory the process has held so far, in bytes (0 once it has ended)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def sparse_ima_adpcm(size):
+    """A file of `size` bytes of mono IMA ADPCM, sparse on disk: silent blocks of zeros,
+    which grow fourfold when decoded."""
+    def make(path):
+        block = 256
+        header = wav(0x11, 1, 22050, 4, block, b"", extension=struct.pack("<H", 505), fact=0)
+        body = size - len(header)
+        body -= body % block
+        with open(path, "wb") as f:
+            f.write(patched(header, ("<I", 4, len(header) + body - 8), ("<I", len(header) - 4, body)))
+            f.truncate(len(header) + body)
+    return make
+
+
 def run_show(display, sound, audio_bytes=0, env=None, end=None):
     """Runs a copy of the program with `sound` as its zarvo.wav until the screen shows
     something and the driver has written audio_bytes, then ends it with end(display,
@@ -234,9 +260,12 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None):
                     "SDL_DISKAUDIODELAY": "10", "XDG_RUNTIME_DIR": runtime}, **(env or {}))
         env = {k: v for k, v in env.items() if v is not None}
 
+        started = time.monotonic()
         show = display.start(program, env=env, cwd=elsewhere)
         run.drew = display.wait_for(lambda: show.poll() is None and
                                     display.screenshot()[2].count(0) < WIDTH * HEIGHT * 3, 20, 0.2)
+        run.drew_after = time.monotonic() - started
+        run.peak = peak_memory(show.pid)
         written = lambda: os.path.getsize(audio) if os.path.exists(audio) else 0
         if audio_bytes:
             display.wait_for(lambda: written() >= audio_bytes or show.poll() is not None, 30, 0.1)
@@ -325,6 +354,26 @@ class Music(unittest.TestCase):
                         self.assertEndedCleanly(run)
                         self.assertTrue(run.audio, "the sound never started")
                         self.assertLess(run.ending, 1.0)
+
+    def test_what_a_file_will_cost_is_known_before_it_is_decoded(self):
+        # 255 MiB of ADPCM would decode to over 1 GiB: refused from its header
+        # alone, it takes neither the memory nor the seconds. A 1 Hz file of
+        # one frame plays resampled to the device's rate, its margin kept small.
+        cases = [("255 MiB of IMA ADPCM", sparse_ima_adpcm(255 << 20), False),
+                 ("a 46-byte 1 Hz file", wav(1, 1, 1, 16, 2, s16([12345])), True)]
+        with harness.Display(WIDTH, HEIGHT) as display:
+            quiet = run_show(display, None)
+            self.assertEndedCleanly(quiet)
+            print("no sound file: %.0f MiB at most, drawn after %.1f s"
+                  % (quiet.peak / 2**20, quiet.drew_after))
+            for name, sound, plays in cases:
+                with self.subTest(name):
+                    run = run_show(display, sound, audio_bytes=1 if plays else 0)
+                    print("%s: %.0f MiB at most, %+.0f MiB beside no sound file, drawn after %.1f s"
+                          % (name, run.peak / 2**20, (run.peak - quiet.peak) / 2**20, run.drew_after))
+                    self.assertEndedCleanly(run)
+                    self.assertEqual(bool(run.audio), plays)
+                    self.assertLess(run.peak - quiet.peak, 64 << 20)
 
     def test_without_an_audio_device_the_show_runs_silent(self):
         # ALSA with an empty configuration, which names no device: opening one
