@@ -31,9 +31,12 @@ void Form1::Form_Load() {
         host_.SetWindowPos(Surface::Window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE + SWP_NOSIZE);
 
     host_.Seed(host_.Clock());
-    StartSeconds = RoundHalfEven(host_.Clock());
+    const float started = host_.Clock();
+    const double watchStarted = host_.MonotonicSeconds();
+    StartSeconds = RoundHalfEven(started);
     StartDay = static_cast<std::int16_t>(host_.Now().Day);
-    WatchStart = host_.MonotonicSeconds();
+    // Rounding moved the start by up to half a second either way.
+    WatchStart = watchStarted - (static_cast<double>(started) - StartSeconds);
 
     StartMusic();
 }

@@ -59,8 +59,10 @@ public:
     std::int32_t StartSeconds = 0;
     std::int32_t LastResult = 0;
 
-    // The monotonic clock at start-up: minutes watched are counted from it, so
-    // a run across midnight, a month end or several days still counts true.
+    // The monotonic clock's reading when clock() stood at StartSeconds: minutes
+    // watched are counted from it, so that a run within the day gives exactly
+    // clock() - StartSeconds, and one across midnight, a month end or several
+    // days still counts true.
     double WatchStart = 0;
 
 private:

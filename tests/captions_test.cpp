@@ -119,6 +119,37 @@ TEST(Status, ARandomColourLineBelowTheCentreThenAColumnWipe) {
     }
 }
 
+TEST(Status, MinutesAreTheClocksSinceTheRoundedStart) {
+    // Within the day the minutes are round(clock() - StartSeconds) \ 60, with
+    // StartSeconds = round(clock()) at start-up; across midnight and for days
+    // they still count true.
+    struct Case {
+        double startSecond;  // 10:00 and this many seconds on 13 May 1998
+        double later;
+        const char* minutes;
+    };
+    const Case cases[] = {
+        {0.6, 119.84, "Spend 1 minutes"},  // the start rounds up to 10:00:01: 119.44 s
+        {0.5, 119.4, "Spend 2 minutes"},   // 10:00:00.5 rounds to even, down: 119.9 s
+        {1.5, 119.7, "Spend 1 minutes"},   // 10:00:01.5 rounds to even, up: 119.2 s
+        {0.4, 119.6, "Spend 2 minutes"},   // 120.0 s
+        {0.0, 119.49, "Spend 1 minutes"},
+        {0.6, 26 * 3600.0 + 0.1, "Spend 1560 minutes"},
+        {14 * 3600.0 - 0.4, 30 * 60, "Spend 30 minutes"},  // from 23:59:59.6 across midnight
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.startSecond << " + " << c.later);
+        Show show;
+        show.host->SetNow(1998, 5, 13, 10, 0, c.startSecond);
+        show.form->Form_Load();
+        show.host->Advance(c.later);
+        show.form->ShowStatus();
+        const auto texts = show.host->CallsNamed("Text");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].Text.find(c.minutes), std::string::npos) << texts[0].Text;
+    }
+}
+
 TEST(Status, InputDuringItsThreeSecondsEndsTheShowBeforeTheWipe) {
     Placed p({});
     p.show.host->InputAfterPumps(HeadlessHost::Input::Key, 1000);
