@@ -1,6 +1,21 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if ZARVO_ADDRESS_SANITIZER
+// The sanitizer runtime's count of live heap bytes, as its
+// sanitizer/allocator_interface.h declares it (a header GCC does not ship).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <cstdlib>
 #include <regex>
 
@@ -8,6 +23,17 @@
 
 namespace zarvo::testing {
 namespace {
+
+// Bytes the program holds from the heap now. Under the address sanitizer its
+// own allocator serves every block and glibc's counts stay at 0, so its count
+// of live bytes stands in.
+std::size_t HeapInUse() {
+#if ZARVO_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // 26 hours of show from 08:00 on 31 January: across a midnight and a month's end.
 TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
@@ -20,12 +46,12 @@ TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
     std::size_t heapAtOneHour = 0;
     show.host->OnPump([&](HeadlessHost& host) {
         if (heapAtOneHour == 0 && host.MonotonicSeconds() >= 3600) {
-            heapAtOneHour = mallinfo2().uordblks;
+            heapAtOneHour = HeapInUse();
         }
     });
     show.host->InputAtTime(HeadlessHost::Input::Key, kHours * 3600);
     EXPECT_EQ(show.Run(), ShowEnd::Closed);
-    const std::size_t heapAtEnd = mallinfo2().uordblks;
+    const std::size_t heapAtEnd = HeapInUse();
 
     EXPECT_EQ(show.host->Now().Month, 2);
     EXPECT_EQ(show.host->Now().Day, 1);
