@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/sdl_sound.h"
+#include "host/sdl/sound.h"
 #include "host/wave_header.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "host/sdl_sound.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "host/sdl/sound.h"
 
 namespace zarvo::testing {
 namespace {

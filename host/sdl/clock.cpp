@@ -5,9 +5,12 @@
 
 namespace zarvo {
 
+// The boot clock, which goes on while the machine is suspended where the
+// monotonic one stops: minutes watched include a laptop's sleep, and pacing
+// takes the jump as a slow stretch, never made up for.
 double MonotonicNow() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
