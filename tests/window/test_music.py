@@ -273,8 +273,10 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None):
         display.move(10, 20)
         began = time.monotonic()
         (end or (lambda d, p: d.key("space")))(display, show)
-        run.status = display.wait_exit(show, 10)
+        # Watched closely, so the time to the exit is known to a few ms.
+        harness.wait_until(lambda: show.poll() is not None, 10, 0.002)
         run.ending = time.monotonic() - began
+        run.status = display.wait_exit(show, 1)
         run.pointer = display.pointer()
         run.stdout, run.stderr = display.output(show)
         run.audio = None
