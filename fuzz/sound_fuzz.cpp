@@ -42,6 +42,12 @@ void DecodedWithinTheHeadersFigure(const std::uint8_t* data, std::size_t size) {
             std::memcpy(out, data + at, n);
             return true;
         });
+    // The decoder alone spends what a file's sizes claim (4 GiB for a data
+    // chunk that says so), which is why the program reads the header first:
+    // files the header refuses go to the decoder only when agreement is
+    // asked for, under a malloc limit raised to match.
+    const bool agree = std::getenv("ZARVO_FUZZ_AGREE") != nullptr;
+    if (!header && !agree) return;
     SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "verystrict", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignorezero", SDL_HINT_OVERRIDE);
@@ -56,7 +62,7 @@ void DecodedWithinTheHeadersFigure(const std::uint8_t* data, std::size_t size) {
     // With ZARVO_FUZZ_AGREE set, a file it refuses and the decoder takes is a
     // finding too: the program would refuse a file it could play.
     if (header && length > header->MostDecodedBytes()) std::abort();
-    if (!header && std::getenv("ZARVO_FUZZ_AGREE") != nullptr) std::abort();
+    if (!header) std::abort();
 }
 
 }  // namespace

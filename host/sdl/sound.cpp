@@ -48,7 +48,8 @@ constexpr int kUsualRates[] = {8000,  11025, 16000, 22050,  32000, 44100,
                                48000, 88200, 96000, 176400, 192000};
 constexpr int kUnusualRateDevice = 48000;
 
-// The longest buffer, in seconds, asked of the device.
+// Buffers asked of the device last at most 1/50 s: a stop waits for the one
+// being played, and the show must end at once after the key.
 constexpr int kBuffersPerSecond = 50;
 
 // The resampler's padding, in frames, beside what it converts: its reach,
