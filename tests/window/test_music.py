@@ -345,7 +345,8 @@ class Music(unittest.TestCase):
         # minutes after the key.
         real_pace = {"SDL_DISKAUDIODELAY": None}
         ends = {"key": lambda d, p: d.key("space"),
-                "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM)}
+                "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM),
+                "SIGINT": lambda d, p: p.send_signal(signal.SIGINT)}
         with harness.Display(WIDTH, HEIGHT) as display:
             for rate in (1, 100, 1000):
                 sound = wav(1, 1, rate, 16, 2, s16(noise(11, max(rate, 1), -20000, 20000, 999)))
