@@ -145,6 +145,10 @@ TEST(WaveHeader, WhatAStrictReaderRefusesIsRefusedUnread) {
         {"RIFF size cuts the data short", Whole(at(4, good.size() - 8 - 10, 4))},
         {"RIFF size claims more than the file", Whole(at(4, 4 * good.size(), 4))},
         {"header alone", Whole(good.substr(0, 44))},
+        {"a second data chunk cut short by the file's end", [&] {
+             const Bytes whole = Riff(fmt + data + Chunk("data", Bytes(30, 'y')));
+             return Whole(whole.substr(0, whole.size() - 1));
+         }()},
         {"no channels", Whole(at(22, 0, 2))},
         {"rate 0", Whole(at(24, 0, 4))},
         {"rate beyond what a device takes", Whole(at(24, 0x80000000u, 4))},
