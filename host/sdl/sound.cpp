@@ -324,6 +324,7 @@ struct SdlSound::Impl {
         want.callback = &Impl::Fill;
         want.userdata = this;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+        silence = have.silence;
         return device != 0;
     }
 
@@ -337,7 +338,6 @@ struct SdlSound::Impl {
         };
         if (!LoadSoundLoop(SDL_RWFromFile(path, "rb"), open, loop)) return false;
         position = 0;
-        silence = have.silence;
         SDL_PauseAudioDevice(device, 0);
         return true;
     }
