@@ -6,20 +6,8 @@ import os
 import struct
 import sys
 
-
-def chunk(tag, body):
-    return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
-
-
-def wav(tag, channels, rate, bits, block, data, extension=None, fact=None):
-    fmt = struct.pack("<HHIIHH", tag, channels, rate, rate * block, block, bits)
-    if extension is not None:
-        fmt += struct.pack("<H", len(extension)) + extension
-    body = b"WAVE" + chunk(b"fmt ", fmt)
-    if fact is not None:
-        body += chunk(b"fact", struct.pack("<I", fact))
-    body += chunk(b"data", data)
-    return b"RIFF" + struct.pack("<I", len(body)) + body
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
+from wavfile import chunk, wav  # noqa: E402
 
 
 def ramp(count, step, width):

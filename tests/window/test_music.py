@@ -18,6 +18,7 @@ import types
 import unittest
 
 import harness
+from wavfile import chunk, wav
 
 BINARY = harness.binary()
 WIDTH, HEIGHT = 800, 600
@@ -28,22 +29,6 @@ FILE_BOUND = 256 << 20
 
 
 # --- WAV files ------------------------------------------------------------------
-
-def chunk(tag, body):
-    return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
-
-
-def wav(tag, channels, rate, bits, block, data, extension=None, fact=None):
-    """A RIFF WAVE file: fmt (with cbSize and extension when given), fact when given, data."""
-    fmt = struct.pack("<HHIIHH", tag, channels, rate, rate * block, block, bits)
-    if extension is not None:
-        fmt += struct.pack("<H", len(extension)) + extension
-    body = b"WAVE" + chunk(b"fmt ", fmt)
-    if fact is not None:
-        body += chunk(b"fact", struct.pack("<I", fact))
-    body += chunk(b"data", data)
-    return b"RIFF" + struct.pack("<I", len(body)) + body
-
 
 def noise(seed, count, low, high, first):
     """count random values in [low, high], the first one fixed: the sound never starts silent."""
