@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "command_line.h"
 #include "host/sdl/sdl_host.h"
+#include "host/sdl/single_copy_lock.h"
 
 namespace {
 
@@ -46,5 +47,8 @@ int main(int argc, char** argv) {
     } catch (const zarvo::HostUnavailable& e) {
         std::fprintf(stderr, "zarvo: cannot open display: %s\n", e.what());
         return 1;
+    } catch (const zarvo::LockRefused& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return zarvo::LockRefusedStatus;
     }
 }

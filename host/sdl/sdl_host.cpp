@@ -264,7 +264,7 @@ bool SdlHost::PreviousInstance() {
     // A screen saver runs one module for each monitor at once.
     if (module_) return false;
     if (!lock_) lock_ = std::make_unique<SingleCopyLock>();
-    return lock_->OtherCopyRunning();
+    return !lock_->Take(display_.Name);
 }
 
 void SdlHost::Terminate() { throw ShowTerminated{ShowEnd::Closed}; }

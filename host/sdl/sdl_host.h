@@ -74,6 +74,7 @@ public:
 
     std::string ExecutableFolder() override { return RunningExecutableFolder(); }
     bool FileExists(const std::string& path) override { return IsRegularFile(path); }
+    // Takes the single-copy lock; throws LockRefused when it cannot be had safely.
     bool PreviousInstance() override;
     [[noreturn]] void Terminate() override;
 

@@ -1,19 +1,152 @@
 #include "host/sdl/single_copy_lock.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include "host/sdl/locks.h"
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <system_error>
 
 namespace zarvo {
+namespace {
 
-SingleCopyLock::~SingleCopyLock() {
-    if (fd_ >= 0) close(fd_);
+struct Address {
+    sockaddr_un un{};
+    socklen_t length = 0;
+};
+
+Address AbstractAddress(const std::string& name) {
+    Address a;
+    a.un.sun_family = AF_UNIX;
+    // sun_path[0] stays NUL: the abstract namespace, where names are bytes, not files.
+    std::memcpy(a.un.sun_path + 1, name.data(), name.size());
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return a;
 }
 
-bool SingleCopyLock::OtherCopyRunning() {
-    if (fd_ >= 0) return false;
-    // Held for the life of the process; the kernel lets go when it ends.
-    return TakeLock("zarvo.lock", fd_) == LockTaken::Elsewhere;
+std::string Why(const char* what, int error) {
+    return std::string("zarvo: cannot take the single-copy lock (") + what +
+           "): " + std::strerror(error) + "; not starting";
+}
+
+void Nap(long milliseconds) {
+    timespec ts{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+    nanosleep(&ts, nullptr);
+}
+
+}  // namespace
+
+std::string LockName(uid_t uid, std::string_view display) {
+    std::string_view host, number = display;
+    const std::size_t colon = display.rfind(':');
+    if (colon != std::string_view::npos) {
+        host = display.substr(0, colon);
+        number = display.substr(colon + 1);
+        const std::size_t dot = number.find('.');
+        if (dot != std::string_view::npos) number = number.substr(0, dot);
+        if (host == "unix") host = {};
+    }
+    std::string name = "zarvo-" + std::to_string(uid) + "-";
+    const auto append = [&name](std::string_view text) {
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '.' || c == '-' || c == '_') {
+                name += ch;
+            } else {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(c));
+                name += escaped;
+            }
+        }
+    };
+    append(host);
+    name += ':';
+    append(number);
+    constexpr std::size_t Longest = sizeof(sockaddr_un::sun_path) - 1;
+    if (name.size() > Longest) name.resize(Longest);
+    return name;
+}
+
+SingleCopyLock::~SingleCopyLock() {
+    if (fd_ < 0) return;
+    // Wakes the blocked accept, which then fails and ends the thread.
+    shutdown(fd_, SHUT_RDWR);
+    if (answering_.joinable()) answering_.join();
+    close(fd_);
+}
+
+bool SingleCopyLock::Take(std::string_view display) {
+    if (fd_ >= 0) return true;
+    const uid_t uid = getuid();
+    const std::string name = LockName(uid, display);
+    const Address address = AbstractAddress(name);
+    const auto* where = reinterpret_cast<const sockaddr*>(&address.un);
+    // The holder may be between its bind and its listen, or just ending:
+    // asked again for a second before giving up.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) throw LockRefused(Why("socket", errno));
+        if (bind(fd, where, address.length) == 0) {
+            if (listen(fd, 64) != 0) {
+                const int error = errno;
+                close(fd);
+                throw LockRefused(Why("listen", error));
+            }
+            try {
+                answering_ = std::thread([fd] {
+                    for (;;) {
+                        const int peer = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+                        if (peer >= 0) {
+                            close(peer);
+                        } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
+                                   errno == ENOMEM) {
+                            Nap(50);
+                        } else if (errno != EINTR && errno != ECONNABORTED) {
+                            return;  // shut down: the lock is being let go
+                        }
+                    }
+                });
+            } catch (const std::system_error& e) {
+                close(fd);
+                throw LockRefused(Why("thread", e.code().value()));
+            }
+            fd_ = fd;
+            return true;
+        }
+        const int bindError = errno;
+        close(fd);
+        if (bindError != EADDRINUSE) throw LockRefused(Why("bind", bindError));
+
+        // Someone holds the name: a copy of ours, or not.
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (probe < 0) throw LockRefused(Why("socket", errno));
+        if (connect(probe, where, address.length) == 0) {
+            ucred holder{};
+            socklen_t size = sizeof holder;
+            const int got = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &holder, &size);
+            const int error = errno;
+            close(probe);
+            if (got != 0) throw LockRefused(Why("SO_PEERCRED", error));
+            if (holder.uid == uid) return false;
+            throw LockRefused("zarvo: the single-copy lock is held by user " +
+                              std::to_string(holder.uid) + ", not by this user (" +
+                              std::to_string(uid) + "); not starting");
+        }
+        const int connectError = errno;
+        close(probe);
+        // Refused: bound but not listening (yet); again: the queue is full for now.
+        if (connectError != ECONNREFUSED && connectError != EAGAIN && connectError != EINTR) {
+            throw LockRefused(Why("connect", connectError));
+        }
+        Nap(20);
+    }
+    throw LockRefused(
+        "zarvo: the single-copy lock is held by a socket that does not answer; not starting");
 }
 
 }  // namespace zarvo

@@ -77,6 +77,7 @@ DisplayFacts DisplayProbe::Facts() const {
     facts.DotsPerInch = DotsPerInch(display);
     facts.DefaultVisual = XVisualIDFromVisual(DefaultVisual(display, screen));
     facts.Root = RootWindow(display, screen);
+    facts.Name = DisplayString(display);
     return facts;
 }
 

@@ -21,6 +21,7 @@ struct DisplayFacts {
     double DotsPerInch = 96;  // the desktop's Xft.dpi, 96 when it says nothing
     unsigned long DefaultVisual = 0;
     unsigned long Root = 0;
+    std::string Name;  // as the connection was opened ($DISPLAY)
 };
 
 struct WindowFacts {

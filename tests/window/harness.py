@@ -15,9 +15,10 @@
 
 A test script gets the program's path as sys.argv[1] (see binary()).
 Xvfb starts with the pointer at the centre: move it away before checking
-that the program put it back there. Programs started on one Display share a
-private XDG_RUNTIME_DIR, so tests running side by side do not see each
-other's copy of the program as already running.
+that the program put it back there. The program's single-copy lock is one
+for each user and display, so tests on servers of their own running side by
+side do not see each other's copy as already running; programs started on
+one Display also share a private XDG_RUNTIME_DIR, which the lock ignores.
 Screenshots come from ImageMagick's import as raw RGB bytes.
 
 Cases of a table can run side by side (side_by_side()), several servers at a
@@ -76,12 +77,13 @@ def _run_tool(args, **kwargs):
         raise unittest.SkipTest("%s is not installed" % args[0]) from None
 
 
-# A test runner started in the background may ignore SIGINT, and an ignored
-# signal stays ignored across exec: the program must get it. A handler goes
+# A test runner started in the background may ignore SIGINT or SIGQUIT (a
+# shell does, for what it starts in the background), and an ignored signal
+# stays ignored across exec: the program must get it. A handler goes
 # back to the default across exec, so the test takes the signals itself; a
 # preexec_fn resetting them in each child would not be safe beside the threads
 # of side_by_side, and is left for where the test cannot take them.
-_SIGNALS = (signal.SIGINT, signal.SIGTERM)
+_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 
 
 def _default_signals():
@@ -96,8 +98,9 @@ def _signals_ignored():
 if _signals_ignored() and threading.current_thread() is threading.main_thread():
     if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
         signal.signal(signal.SIGINT, signal.default_int_handler)
-    if signal.getsignal(signal.SIGTERM) == signal.SIG_IGN:
-        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    for _number in _SIGNALS[1:]:
+        if signal.getsignal(_number) == signal.SIG_IGN:
+            signal.signal(_number, signal.SIG_DFL)
 
 
 class Display:

@@ -5,6 +5,7 @@ import time
 import unittest
 
 import harness
+import xwindows
 
 ZARVO = harness.binary()
 
@@ -22,6 +23,11 @@ class Ending(unittest.TestCase):
         "right click": lambda d, p: d.click(3),
         "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM),
         "SIGINT": lambda d, p: p.send_signal(signal.SIGINT),
+        # The terminal or session going away, the quit key, and signals nobody here asked for.
+        "SIGHUP": lambda d, p: p.send_signal(signal.SIGHUP),
+        "SIGQUIT": lambda d, p: p.send_signal(signal.SIGQUIT),
+        "SIGUSR1": lambda d, p: p.send_signal(signal.SIGUSR1),
+        "SIGALRM": lambda d, p: p.send_signal(signal.SIGALRM),
     }
 
     def end_and_check(self, d, action, after):
@@ -70,6 +76,43 @@ class Ending(unittest.TestCase):
             self.assertIsNone(show.poll(), "a key held since before the start ended the show")
             d.key("Control_L")
             self.assertEqual(d.wait_exit(show, 5), 0, "a fresh modifier press counts")
+
+    def test_sigpipe_is_ignored(self):
+        # It only tells a writer that the other end is closed; the write reports that itself.
+        with harness.Display(800, 600) as d:
+            show = d.start(ZARVO)
+            d.wait_for_window()
+            time.sleep(2)
+            show.send_signal(signal.SIGPIPE)
+            time.sleep(1)
+            self.assertIsNone(show.poll(), "SIGPIPE ended the show")
+            d.move(17, 23)
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.pointer(), (400, 300))
+            self.assertEqual(d.output(show), ("", ""))
+
+    def test_modifier_let_go_while_the_window_lacks_the_focus_counts_again(self):
+        # Held since before the start; the focus goes elsewhere (a window
+        # manager's doing, or a dialog's), the key is let go there, and the
+        # focus comes back: the show never heard of that release.
+        with harness.Display(800, 600) as d, xwindows.Client(d.name) as x:
+            other = x.create(0, 0, 50, 50)
+            d.tool("xdotool", "keydown", "Control_L")
+            show = d.start(ZARVO)
+            shown = d.wait_for(lambda: [w for w in d.windows() if int(w, 16) != other], 10)
+            self.assertTrue(shown, "no window appeared")
+            time.sleep(0.5)
+            d.tool("xdotool", "windowfocus", str(other))
+            time.sleep(0.3)
+            d.tool("xdotool", "keyup", "Control_L")
+            time.sleep(0.3)
+            d.tool("xdotool", "windowfocus", shown[0])
+            time.sleep(0.5)
+            self.assertIsNone(show.poll(), "the show ended before any key was pressed")
+            d.key("Control_L")
+            self.assertEqual(d.wait_exit(show, 5), 0, "a fresh press of the key was ignored")
+            self.assertEqual(d.output(show), ("", ""))
 
 
 if __name__ == "__main__":

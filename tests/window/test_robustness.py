@@ -1,7 +1,10 @@
 """The real window under rough handling: the display vanishing, a run of
-second copies, and a signal arriving twice."""
+second copies, a signal arriving twice, and a single-copy lock that nothing
+in the environment or the file system can switch off."""
 
+import os
 import signal
+import tempfile
 import time
 import unittest
 
@@ -64,6 +67,69 @@ class Robustness(unittest.TestCase):
 
         pairs = (("SIGTERM", "SIGTERM"), ("SIGTERM", "SIGINT"), ("SIGINT", "SIGTERM"))
         harness.side_by_side(self, [dict(first=a, second=b) for a, b in pairs], run)
+
+
+class SingleCopy(unittest.TestCase):
+    """Whatever the environment says and whatever lies in the runtime folder,
+    a second copy of the same user on the same display ends at once, quietly."""
+
+    def check_one_copy(self, d, first_env=None, second_env=None):
+        show = d.start(ZARVO, first_env)
+        window = d.wait_for_window()
+        second = d.start(ZARVO, second_env)
+        self.assertEqual(d.wait_exit(second, 5), 0)
+        self.assertEqual(d.output(second), ("", ""))
+        self.assertIsNone(show.poll(), "the first copy ended")
+        self.assertEqual(d.windows(), [window])
+        d.key("space")
+        self.assertEqual(d.wait_exit(show, 5), 0)
+        self.assertEqual(d.output(show), ("", ""))
+
+    def test_the_runtime_folder_cannot_switch_the_lock_off(self):
+        def symlink_to_file(runtime, elsewhere):
+            with open(os.path.join(elsewhere, "target"), "w") as f:
+                f.write("untouched")
+            os.symlink(os.path.join(elsewhere, "target"), os.path.join(runtime, "zarvo.lock"))
+
+        layouts = {
+            "lock file a link to a file": symlink_to_file,
+            "lock file a link to nothing": lambda runtime, elsewhere: os.symlink(
+                os.path.join(elsewhere, "nothing"), os.path.join(runtime, "zarvo.lock")),
+            "lock file a folder": lambda runtime, _: os.mkdir(os.path.join(runtime, "zarvo.lock")),
+            "lock file unreadable": lambda runtime, _: os.close(
+                os.open(os.path.join(runtime, "zarvo.lock"), os.O_CREAT | os.O_WRONLY, 0)),
+        }
+        for name, lay_out in layouts.items():
+            with self.subTest(name), harness.Display(800, 600) as d, \
+                    tempfile.TemporaryDirectory() as elsewhere:
+                lay_out(d.runtime_dir, elsewhere)
+                before = sorted(os.listdir(elsewhere))
+                self.check_one_copy(d)
+                # Nothing is written through a link.
+                self.assertEqual(sorted(os.listdir(elsewhere)), before)
+                if before:
+                    with open(os.path.join(elsewhere, "target")) as f:
+                        self.assertEqual(f.read(), "untouched")
+
+    def test_starts_that_see_different_runtime_folders(self):
+        with harness.Display(800, 600) as d, tempfile.TemporaryDirectory() as other:
+            os.chmod(other, 0o700)
+            self.check_one_copy(d, second_env={"XDG_RUNTIME_DIR": other})
+        with harness.Display(800, 600) as d:
+            self.check_one_copy(d, second_env={"XDG_RUNTIME_DIR": "/nonexistent"})
+        with harness.Display(800, 600) as d:
+            self.check_one_copy(d, second_env={"XDG_RUNTIME_DIR": ""})
+
+    def test_other_displays_have_locks_of_their_own(self):
+        with harness.Display(800, 600) as one, harness.Display(800, 600) as two:
+            first = one.start(ZARVO)
+            one.wait_for_window()
+            second = two.start(ZARVO, {"XDG_RUNTIME_DIR": one.runtime_dir})
+            two.wait_for_window()
+            self.assertEqual([first.poll(), second.poll()], [None, None])
+            for d, show in ((one, first), (two, second)):
+                d.key("space")
+                self.assertEqual(d.wait_exit(show, 5), 0)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ a client's windows when its connection closes.
 """
 
 import ctypes
+import time
 
 _xlib = ctypes.CDLL("libX11.so.6")
 _xlib.XOpenDisplay.restype = ctypes.c_void_p
@@ -129,6 +130,14 @@ class Client:
             return info.contents.idle / 1000.0
         finally:
             _xlib.XFree(info)
+
+    def resize_and_destroy(self, window, width, height, gap):
+        """Resizes the window and destroys it gap seconds later, as a closing dialog does."""
+        _xlib.XResizeWindow(self._display, window, width, height)
+        _xlib.XSync(self._display, 0)
+        time.sleep(gap)
+        _xlib.XDestroyWindow(self._display, window)
+        _xlib.XSync(self._display, 0)
 
     def destroy(self, window):
         _xlib.XDestroyWindow(self._display, window)

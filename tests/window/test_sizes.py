@@ -1,0 +1,146 @@
+"""Sizes changing under the program: the X screen resized through RandR (for
+the standalone show and the root window alike), a module's window resized and
+destroyed at once, and module windows far larger than any screen."""
+
+import signal
+import time
+import unittest
+
+import harness
+import picture
+import xwindows
+
+ZARVO = harness.binary()
+LARGEST = (7680, 4320)  # what a module draws at most; a larger window is clipped to it
+
+
+def add_mode(d, width, height):
+    """Gives Xvfb's one output a second mode, for `xrandr -s` to switch to."""
+    name = "%dx%d" % (width, height)
+    d.tool("xrandr", "--newmode", name, "40", str(width), str(width + 40), str(width + 168),
+           str(width + 256), str(height), str(height + 1), str(height + 5), str(height + 28))
+    d.tool("xrandr", "--addmode", "screen", name)
+
+
+def resize_screen(d, width, height):
+    d.tool("xrandr", "-s", "%dx%d" % (width, height))
+    d.width, d.height = width, height  # screenshots now have this size
+
+
+def bands_wrong(shot, height, rows, column=8):
+    """Rows (of those given) where the column does not show the first backdrop
+    of a show height pixels high."""
+    return [(row, picture.pixel(shot, column, row)) for row in rows
+            if picture.pixel(shot, column, row) != picture.band_colour(row, height)]
+
+
+def wait_for_show_of_height(d, height, deadline=20):
+    """A screenshot where column 8 shows the first backdrop of a show height
+    pixels high over the whole visible part of the screen, or None."""
+    rows = range(0, min(height, d.height), 7)
+    return d.wait_for_screen(lambda s: not bands_wrong(s, height, rows), deadline, 0.2)
+
+
+def peak_memory_mib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+class ScreenResized(unittest.TestCase):
+    def test_the_root_window_show_starts_again_at_the_new_size(self):
+        with harness.Display(1920, 1080) as d:
+            add_mode(d, 800, 600)
+            root = d.tool("xwininfo", "-root").split("Window id: ")[1].split()[0]
+            for name, args in (("-root", ["-root"]), ("root by id", ["-window-id", root])):
+                with self.subTest(name):
+                    resize_screen(d, 1920, 1080)
+                    show = d.start([ZARVO] + args)
+                    self.assertIsNotNone(wait_for_show_of_height(d, 1080), "no backdrop at first")
+                    for width, height in ((800, 600), (1920, 1080)):
+                        resize_screen(d, width, height)
+                        shot = wait_for_show_of_height(d, height)
+                        self.assertIsNone(show.poll(), "the show ended (%d x %d)" % (width, height))
+                        self.assertIsNotNone(shot, "not drawn again at %d x %d" % (width, height))
+                    d.signal(show)
+                    self.assertEqual(d.wait_exit(show, 2.0), 0)
+                    self.assertEqual(d.output(show), ("", ""))
+
+    def test_the_standalone_show_starts_again_at_the_new_size(self):
+        with harness.Display(1920, 1080) as d, xwindows.Client(d.name) as x:
+            add_mode(d, 800, 600)
+            show = d.start(ZARVO)
+            d.wait_for_window()
+            self.assertIsNotNone(wait_for_show_of_height(d, 1080), "no backdrop at first")
+            resize_screen(d, 800, 600)
+            self.assertTrue(d.wait_for(lambda: d.windows() and d.geometry(d.windows()[0]) ==
+                                       (0, 0, 800, 600), 10), "no window of the new size")
+            self.assertIsNotNone(wait_for_show_of_height(d, 600), "not drawn again at 800 x 600")
+            self.assertIsNone(show.poll())
+            self.assertEqual(len(d.windows()), 1)
+            # What carries over: the pointer stays hidden and the lock stays held.
+            d.move(30, 40)
+            time.sleep(0.3)
+            self.assertFalse(x.cursor_shown(), "the pointer shows")
+            second = d.start(ZARVO)
+            self.assertEqual(d.wait_exit(second, 5), 0)
+            self.assertEqual(d.output(second), ("", ""))
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.pointer(), (400, 300))
+            self.assertEqual(d.windows(), [])
+            self.assertEqual(d.output(show), ("", ""))
+
+
+class WindowGoingAway(unittest.TestCase):
+    def test_a_window_resized_and_destroyed_at_once_ends_the_module_quietly(self):
+        # A settings dialog closing: its preview shrinks, then goes, within about 10 ms.
+        def run(d, gap, after):
+            with xwindows.Client(d.name) as x:
+                window = x.create(60, 50, 320, 240)
+                show = d.start([ZARVO, "-window-id", hex(window)])
+                time.sleep(after)
+                self.assertIsNone(show.poll())
+                x.resize_and_destroy(window, 200, 150, gap)
+                self.assertEqual(d.wait_exit(show, 2.0), 0)
+                self.assertEqual(d.output(show), ("", ""))
+
+        cases = [dict(gap=gap, after=after) for after in (6, 3, 1.5, 0.5)
+                 for gap in (0, 0.002, 0.01)]
+        harness.side_by_side(self, cases, run)
+
+
+class LargeWindows(unittest.TestCase):
+    def test_a_window_larger_than_the_largest_size_is_drawn_clipped_and_ends_promptly(self):
+        def run(d, width, height):
+            with xwindows.Client(d.name) as x:
+                window = x.create(0, 0, width, height)
+                show = d.start([ZARVO, "-window-id", hex(window)])
+                drawn = min(height, LARGEST[1])
+                if width >= 16 and drawn >= 200:
+                    # The top-left part shows the backdrop of a show of the largest size.
+                    self.assertIsNotNone(wait_for_show_of_height(d, drawn, 30),
+                                         "not drawn at %d rows" % drawn)
+                else:
+                    time.sleep(4)
+                time.sleep(2)  # into the show, past the title
+                self.assertIsNone(show.poll(), "the show ended")
+                peak = peak_memory_mib(show.pid)
+                started = time.monotonic()
+                d.signal(show)
+                status = d.wait_exit(show, 10)
+                took = time.monotonic() - started
+                print("%d x %d: peak resident memory %.0f MiB, ended %.2f s after SIGTERM"
+                      % (width, height, peak, took))
+                self.assertEqual(status, 0)
+                self.assertEqual(d.output(show), ("", ""))
+                self.assertLess(took, 2.0, "SIGTERM took %.2f s" % took)
+
+        sizes = ((16000, 16000), (32767, 32767), (32767, 1), (1, 32767))
+        harness.side_by_side(self, [dict(width=w, height=h) for w, h in sizes], run)
+
+
+if __name__ == "__main__":
+    harness.main()
