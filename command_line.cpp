@@ -22,32 +22,16 @@ constexpr const char* Help =
     "  $XSCREENSAVER_WINDOW  the window to draw into when no -window-id is given\n"
     "\n"
     "A file zarvo.wav in the program's own folder plays in a loop.\n"
-    "Exit status: 0 when the show ends, 1 when no display can be opened,\n"
-    "2 for a bad argument or an unusable window.\n";
+    "A display mode draws at most 7680 x 4320; either starts again when its window\n"
+    "or the screen changes size. SIGHUP, SIGQUIT, SIGUSR1/2 and SIGALRM end it as\n"
+    "SIGTERM does; SIGPIPE is ignored. One copy runs per user and display.\n"
+    "Exit status: 0 when the show ends (or another copy runs), 1 when no display\n"
+    "can be opened or it does not answer within 5 s, 2 for a bad argument or an\n"
+    "unusable window, 3 when the single-copy lock is held by another user.\n";
 
 #ifndef ZARVO_VERSION
 #error "ZARVO_VERSION, the project's version, must be defined by the build"
 #endif
-
-// Quotes a value for the error line. Control bytes are written as \xNN so that
-// an argument holding a newline cannot split the one line in two, and a very
-// long value is cut so that the line stays readable.
-std::string Quoted(std::string_view text) {
-    constexpr std::size_t Longest = 40;
-    std::string quoted = "\"";
-    for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
-            quoted += escaped;
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    if (text.size() > Longest) quoted += "...";
-    return quoted + "\"";
-}
 
 // An empty string when text is a usable window id (stored in id), else why not.
 std::string ReadWindowId(std::string_view text, unsigned long& id) {
@@ -80,6 +64,22 @@ Invocation Failure(std::string line) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text, std::size_t longest) {
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    if (text.size() > longest) quoted += "...";
+    return quoted + "\"";
+}
 
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow) {
     bool root = false;

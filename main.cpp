@@ -1,5 +1,6 @@
 // zarvo: the full-screen show on the current X display, or, started the way
 // screen savers start their display modes, the show inside a window of theirs.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,30 @@
 #include "host/sdl/single_copy_lock.h"
 
 namespace {
+
+void EndAsOnSigterm(int) { std::raise(SIGTERM); }
+
+// SDL turns SIGINT and SIGTERM into a request to close, which runs the show's
+// close sequence (the pointer shown again, in the middle). The other signals
+// that would end the process outright (the terminal or session going away,
+// a quit key, a timer or a user signal nobody here asked for) are passed on
+// as SIGTERM, so that they end the show the same way. One ignored when the
+// program started (SIGHUP under nohup) stays ignored. SIGPIPE is ignored: it
+// only says that a write went to a closed pipe or socket, and the write then
+// fails with EPIPE, which the sound and X code report as the errors they are.
+void RouteEndingSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const int number :
+         {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU}) {
+        struct sigaction now {};
+        if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction route {};
+        route.sa_handler = EndAsOnSigterm;
+        route.sa_flags = SA_RESTART;
+        sigemptyset(&route.sa_mask);
+        sigaction(number, &route, nullptr);
+    }
+}
 
 zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
     switch (invocation.mode) {
@@ -35,6 +60,7 @@ int main(int argc, char** argv) {
         std::fputs(invocation.text.c_str(), stdout);
         return 0;
     }
+    RouteEndingSignals();
     try {
         zarvo::SdlHost host(PlaceOf(invocation));
         // Only a module's window changes size under the show: it starts again at the new size.

@@ -140,8 +140,18 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
         {{"a\nb"}, nullptr, "unknown argument \"a\\x0ab\""},
         {{"-window-id", "1\r\n2"}, nullptr, "\"1\\x0d\\x0a2\": stray characters"},
         {{"\x1b[2J"}, nullptr, "\"\\x1b[2J\""},
+        // So are bytes from 0x80 up (a terminal may take 0x9b for an escape), quotes and
+        // backslashes.
+        {{"caf\xc3\xa9"}, nullptr, "\"caf\\xc3\\xa9\""},
+        {{"\x9b"
+          "2J"},
+         nullptr,
+         "\"\\x9b2J\""},
+        {{"\xff"}, nullptr, "\"\\xff\""},
+        {{"a\"b\\c"}, nullptr, "\"a\\x22b\\x5cc\""},
+        {{"-window-id", "\x7f"}, nullptr, "\"\\x7f\""},
         // A very long value is cut short.
-        {{std::string(500, 'q')}, nullptr, "\"" + std::string(40, 'q') + "...\""},
+        {{std::string(500, 'q')}, nullptr, std::string("\"").append(40, 'q').append("...\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
@@ -199,6 +209,23 @@ TEST(CommandLine, TheHelpNamesEveryModeTheSoundAndTheExitStatuses) {
     }
     EXPECT_LE(lines, 20u) << help;
     EXPECT_EQ(Read({"--version"}, nullptr).text, "zarvo " ZARVO_VERSION "\n");
+}
+
+TEST(CommandLine, TheHelpStatesTheLimitsAndStatusesACallerMayRelyOn) {
+    const std::string help = Read({"--help"}, nullptr).text;
+    for (const char* told : {"7680 x 4320", "5 s", "3 when the single-copy lock", "SIGHUP"}) {
+        EXPECT_NE(help.find(told), std::string::npos) << told;
+    }
+}
+
+TEST(CommandLine, QuotedValuesAreShortPrintableAscii) {
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    for (const char c : Quoted(every, every.size())) {
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(static_cast<unsigned char>(c));
+    }
+    EXPECT_EQ(Quoted(std::string(20000, 'x'), 40), "\"" + std::string(40, 'x') + "...\"");
+    EXPECT_EQ(Quoted("plain:0"), "\"plain:0\"");
 }
 
 TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
