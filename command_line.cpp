@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "host/quoted.h"
+
 namespace zarvo {
 namespace {
 
@@ -64,22 +66,6 @@ Invocation Failure(std::string line) {
 }
 
 }  // namespace
-
-std::string Quoted(std::string_view text, std::size_t longest) {
-    std::string quoted = "\"";
-    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
-            quoted += escaped;
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    if (text.size() > longest) quoted += "...";
-    return quoted + "\"";
-}
 
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow) {
     bool root = false;

@@ -2,9 +2,7 @@
 // screen-saver module drawing into a window that the screen saver owns.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace zarvo {
 
@@ -39,12 +37,5 @@ struct Invocation {
 // --help (-h) and --version ask only for text and are answered where they stand:
 // an unknown argument before them still fails, nothing after them is read.
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow);
-
-// text in double quotes for an error line, always printable ASCII: control
-// bytes, bytes from 0x80 up, quotes and backslashes are written as \xNN, so
-// that a value holding a newline or an escape sequence cannot split the line
-// or act on the terminal, and a value longer than longest bytes is cut, with
-// "..." after it.
-std::string Quoted(std::string_view text, std::size_t longest = 40);
 
 }  // namespace zarvo

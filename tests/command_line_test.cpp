@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/quoted.h"
+
 namespace zarvo::testing {
 namespace {
 
