@@ -3,11 +3,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "host/host.h"
+#include "host/quoted.h"
 
 namespace zarvo {
 
@@ -56,16 +66,73 @@ int ExpectedErrors(Display* display, XErrorEvent* error) {
     return xlibHandler != nullptr ? xlibHandler(display, error) : 0;
 }
 
+// Where stderr goes for a while: nowhere, then back.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0) close(nowhere);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+struct Attempt {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    Display* display = nullptr;
+};
+
+// The connection, or HostUnavailable with one line of printable text naming
+// the display. Xlib has no time-out of its own: the attempt runs on a thread
+// of its own, left behind, blocked, when the server does not answer.
+Display* OpenQuietly() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') throw HostUnavailable("DISPLAY is not set");
+    const std::string shown = Quoted(name);
+    auto attempt = std::make_shared<Attempt>();
+    bool finished = false;
+    {
+        const QuietStderr quiet;
+        try {
+            std::thread([attempt] {
+                Display* display = XOpenDisplay(nullptr);
+                const std::lock_guard<std::mutex> hold(attempt->mutex);
+                attempt->display = display;
+                attempt->finished = true;
+                attempt->done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            throw HostUnavailable("no thread to open display " + shown + " on");
+        }
+        std::unique_lock<std::mutex> hold(attempt->mutex);
+        finished = attempt->done.wait_for(hold, std::chrono::seconds(DisplayAnswerSeconds),
+                                          [&] { return attempt->finished; });
+    }
+    if (!finished) {
+        throw HostUnavailable("the X server at " + shown + " did not answer within " +
+                              std::to_string(DisplayAnswerSeconds) + " s");
+    }
+    if (attempt->display == nullptr) throw HostUnavailable("no X server answers at " + shown);
+    return attempt->display;
+}
+
 }  // namespace
 
-DisplayProbe::DisplayProbe() : display_(XOpenDisplay(nullptr)) {
-    if (display_ == nullptr) {
-        const char* name = std::getenv("DISPLAY");
-        throw HostUnavailable(name != nullptr && name[0] != '\0'
-                                  ? std::string("no X server answers at ") + name
-                                  : std::string("DISPLAY is not set"));
-    }
-}
+DisplayProbe::DisplayProbe() : display_(OpenQuietly()) {}
 
 DisplayProbe::~DisplayProbe() { XCloseDisplay(static_cast<Display*>(display_)); }
 

@@ -31,10 +31,16 @@ struct WindowFacts {
     int Width = 0, Height = 0;
 };
 
+// How long a start waits for the X server's answer.
+inline constexpr int DisplayAnswerSeconds = 5;
+
 // A connection of its own for a look at the server before SDL starts.
 class DisplayProbe {
 public:
-    // Throws HostUnavailable when no X server answers.
+    // Throws HostUnavailable, with one line of printable text, when no X
+    // server answers, or not within DisplayAnswerSeconds (one that takes the
+    // connection and says nothing). What Xlib would print by itself on the
+    // way (a server's refusal, say) is kept off stderr.
     DisplayProbe();
     ~DisplayProbe();
     DisplayProbe(const DisplayProbe&) = delete;
