@@ -59,7 +59,16 @@ bool watchedGone = false;
 XErrorHandler xlibHandler = nullptr;
 int ExpectedErrors(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-    if (watchedWindow != 0 && error->resourceid == watchedWindow) {
+    // After each change to a window SDL asks where it now lies, through its
+    // parent: the root has none (resource 0), nor has a window just
+    // destroyed. Only a position goes unknown, which nothing here uses.
+    if (error->error_code == BadWindow &&
+        (error->request_code == X_TranslateCoords || error->request_code == X_QueryTree)) {
+        return 0;
+    }
+    // Once a module's window is gone, whatever still refers to it or to
+    // what was made on it (a graphics context, say) fails in turn.
+    if (watchedWindow != 0 && (error->resourceid == watchedWindow || watchedGone)) {
         if (error->error_code == BadWindow || error->error_code == BadDrawable) watchedGone = true;
         return 0;
     }
