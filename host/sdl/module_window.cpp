@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -41,7 +42,9 @@ ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
         SDL_DestroyWindow(window_);
         throw WindowUnusable("window " + WindowName(id) + " went away");
     }
-    bounds_ = {0, 0, attributes.width, attributes.height};
+    visual_ = attributes.visual;
+    depth_ = attributes.depth;
+    Resize(attributes.width, attributes.height);
     // How the window's destruction is heard of: SDL passes it on only as a raw X event.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -56,9 +59,15 @@ bool ModuleWindow::FollowSize() {
         NoteWatchedWindowGone();
         return false;
     }
-    if (facts.Width == bounds_.Width() && facts.Height == bounds_.Height()) return false;
-    bounds_ = {0, 0, facts.Width, facts.Height};
+    if (facts.Width == width_ && facts.Height == height_) return false;
+    Resize(facts.Width, facts.Height);
     return true;
+}
+
+void ModuleWindow::Resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    bounds_ = {0, 0, std::min(width, LargestWidth), std::min(height, LargestHeight)};
 }
 
 bool ModuleWindow::IsItsEnd(const SDL_Event& event) const {

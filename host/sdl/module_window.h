@@ -11,6 +11,11 @@ namespace zarvo {
 
 class ModuleWindow {
 public:
+    // The largest part of a window that is drawn: a larger window is drawn
+    // in its top-left part, the rest left as it is.
+    static constexpr int LargestWidth = 7680;
+    static constexpr int LargestHeight = 4320;
+
     // Throws WindowUnusable when the window cannot be drawn in.
     explicit ModuleWindow(unsigned long id);
     // Only lets go of the window: its cursor and its life are its owner's.
@@ -21,10 +26,14 @@ public:
     SDL_Window* Window() const { return window_; }
     void* XDisplay() const { return xDisplay_; }
     unsigned long Id() const { return id_; }
-    Rect Bounds() const { return bounds_; }  // at (0, 0)
+    Rect Bounds() const { return bounds_; }  // what is drawn, at (0, 0)
+    // The window is larger than what is drawn of it.
+    bool Clipped() const { return width_ > bounds_.Width() || height_ > bounds_.Height(); }
+    void* XVisual() const { return visual_; }
+    int Depth() const { return depth_; }
 
     // After a change of size is reported: true when the window now has
-    // another size than before (Bounds then gives it).
+    // another size than before (Bounds then gives what is drawn of it).
     bool FollowSize();
     // The owner destroyed the window: the event that says so, or an X error
     // about it.
@@ -32,9 +41,14 @@ public:
     bool Gone() const;
 
 private:
+    void Resize(int width, int height);
+
     unsigned long id_;
     SDL_Window* window_ = nullptr;
     void* xDisplay_ = nullptr;
+    void* visual_ = nullptr;
+    int depth_ = 0;
+    int width_ = 0, height_ = 0;  // the whole window
     Rect bounds_;
 };
 

@@ -1,7 +1,9 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
+#include "host/sdl/direct_presenter.h"
 #include "host/sdl/input.h"
 #include "host/sdl/locks.h"
 #include "host/sdl/module_window.h"
@@ -82,10 +84,7 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
         }
         bounds_ = moduleWindow_->Bounds();
         input_ = std::make_unique<Input>(moduleWindow_.get());
-        if (display_.Depth > 8) {
-            presenter_ = std::make_unique<SurfacePresenter>(moduleWindow_->Window());
-            path.SetPresenter(presenter_.get());
-        }
+        if (display_.Depth > 8) PresentModule();
     }
 
     SDL_Rect screen{};
@@ -132,11 +131,34 @@ void SdlHost::Present8Bit(void* xDisplay, unsigned long xWindow) {
     Presenting()->SetPresenter(presenter_.get());
 }
 
+void SdlHost::PresentModule() {
+    // SDL's window surface is as large as the whole window: one larger than
+    // what is drawn takes the raster straight, where its visual allows.
+    auto* display = static_cast<Display*>(moduleWindow_->XDisplay());
+    auto* visual = static_cast<Visual*>(moduleWindow_->XVisual());
+    const bool direct =
+        moduleWindow_->Clipped() && DirectPresenter::Fits(display, visual, moduleWindow_->Depth());
+    Presenting()->SetPresenter(nullptr);
+    presenter_.reset();
+    if (direct) {
+        presenter_ = std::make_unique<DirectPresenter>(display, moduleWindow_->Id(), visual,
+                                                       moduleWindow_->Depth());
+    } else {
+        presenter_ = std::make_unique<SurfacePresenter>(moduleWindow_->Window());
+    }
+    Presenting()->SetPresenter(presenter_.get());
+}
+
 void SdlHost::MaximiseWindow() {
     ScreenRaster().Resize(bounds_.Width(), bounds_.Height());
     if (module_) {
-        // A new start at a new size: the colours for that size.
-        if (display_.Depth <= 8) Present8Bit(moduleWindow_->XDisplay(), moduleWindow_->Id());
+        // A new start at a new size: the colours for that size, or a window
+        // now larger or smaller than what is drawn.
+        if (display_.Depth <= 8) {
+            Present8Bit(moduleWindow_->XDisplay(), moduleWindow_->Id());
+        } else {
+            PresentModule();
+        }
         return;
     }
     if (showWindow_) return;

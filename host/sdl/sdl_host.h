@@ -87,6 +87,7 @@ private:
     void Dispatch(const SDL_Event& event);
     void QueryUnload(int mode);
     void Present8Bit(void* xDisplay, unsigned long xWindow);
+    void PresentModule();
 
     bool module_;
     DisplayFacts display_;
