@@ -26,7 +26,10 @@ void PresentPath::Drawn(WindowOp op, const Rect& touched) {
         clock_.SleepUntil(wake);
         now = clock_.Seconds();
     }
-    if (pacing_.PresentDue(now)) Send(now, false);
+    if (pacing_.PresentDue(now)) {
+        Send(now, false);
+        if (betweenFrames_) betweenFrames_();
+    }
 }
 
 void PresentPath::Refreshed() {

@@ -30,6 +30,10 @@ public:
         : clock_(clock), screen_(std::move(screen)) {}
 
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    // Called after each present made in the midst of drawing, where no pump
+    // may come for a while (a wipe across a wide window): the host takes up
+    // there what cannot wait, such as a request to close.
+    void BetweenFrames(std::function<void()> call) { betweenFrames_ = std::move(call); }
     Pacing& Pace() { return pacing_; }
     const DamageList& Damage() const { return damage_; }
 
@@ -61,6 +65,7 @@ private:
     PaceClock& clock_;
     std::function<const Raster&()> screen_;
     Presenter* presenter_ = nullptr;
+    std::function<void()> betweenFrames_;
     Pacing pacing_;
     DamageList damage_;
     bool shown_ = false;

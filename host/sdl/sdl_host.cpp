@@ -75,6 +75,7 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     ExpectXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
     PresentPath& path = StartPresenting(clock_);
+    path.BetweenFrames([this] { HearCloseRequest(); });
     if (module_) {
         try {
             moduleWindow_ = std::make_unique<ModuleWindow>(given);
@@ -240,6 +241,15 @@ void SdlHost::PumpEvents() {
         path.PresentIfDue();
     }
     while (SDL_PollEvent(&event) == 1) Dispatch(event);
+    if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
+}
+
+void SdlHost::HearCloseRequest() {
+    // Only the requests that do not wait for the drawing to end: SIGINT and
+    // SIGTERM, and a module's window gone. Input waits for the next pump.
+    SDL_PumpEvents();
+    SDL_Event quit;
+    if (SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1) QueryUnload(AppWindows);
     if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
 }
 

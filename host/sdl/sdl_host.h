@@ -85,6 +85,7 @@ protected:
 
 private:
     void Dispatch(const SDL_Event& event);
+    void HearCloseRequest();
     void QueryUnload(int mode);
     void Present8Bit(void* xDisplay, unsigned long xWindow);
     void PresentModule();

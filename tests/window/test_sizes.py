@@ -114,7 +114,7 @@ class WindowGoingAway(unittest.TestCase):
 
 class LargeWindows(unittest.TestCase):
     def test_a_window_larger_than_the_largest_size_is_drawn_clipped_and_ends_promptly(self):
-        def run(d, width, height):
+        def run(d, width, height, after):
             with xwindows.Client(d.name) as x:
                 window = x.create(0, 0, width, height)
                 show = d.start([ZARVO, "-window-id", hex(window)])
@@ -123,9 +123,7 @@ class LargeWindows(unittest.TestCase):
                     # The top-left part shows the backdrop of a show of the largest size.
                     self.assertIsNotNone(wait_for_show_of_height(d, drawn, 30),
                                          "not drawn at %d rows" % drawn)
-                else:
-                    time.sleep(4)
-                time.sleep(2)  # into the show, past the title
+                time.sleep(after)
                 self.assertIsNone(show.poll(), "the show ended")
                 peak = peak_memory_mib(show.pid)
                 started = time.monotonic()
@@ -138,8 +136,10 @@ class LargeWindows(unittest.TestCase):
                 self.assertEqual(d.output(show), ("", ""))
                 self.assertLess(took, 2.0, "SIGTERM took %.2f s" % took)
 
-        sizes = ((16000, 16000), (32767, 32767), (32767, 1), (1, 32767))
-        harness.side_by_side(self, [dict(width=w, height=h) for w, h in sizes], run)
+        # A wide window's first wipe runs from about 3 s to 5 s after the start.
+        sizes = ((16000, 16000, 2), (32767, 32767, 2), (32767, 1, 3.5), (32767, 1, 4.5),
+                 (1, 32767, 6))
+        harness.side_by_side(self, [dict(width=w, height=h, after=a) for w, h, a in sizes], run)
 
 
 if __name__ == "__main__":
