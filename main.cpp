@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     RouteEndingSignals();
     try {
         zarvo::SdlHost host(PlaceOf(invocation));
-        // Only a module's window changes size under the show: it starts again at the new size.
+        // A module's window, or the screen, changed size: the show starts again at the new size.
         while (zarvo::RunShow(host) == zarvo::ShowEnd::Resized) {
         }
         return 0;

@@ -85,6 +85,7 @@ ShowInput Input::Translate(const SDL_Event& event) {
             break;
         case SDL_SYSWMEVENT:
             if (module && module_->IsItsEnd(event)) return {ShowInput::WindowGone};
+            if (!module && show_->IsScreenResize(event)) return {ShowInput::ScreenResized};
             break;
         case SDL_QUIT:  // also what SIGINT and SIGTERM become
             return {ShowInput::Close, 0, 0, AppWindows};

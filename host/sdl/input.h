@@ -1,7 +1,7 @@
 // SDL's events as the show's: a click, a key with its shift state, a request
 // to close, a part of the window to draw again, a module's window resized or
-// gone. Modifier keys already held when the window appears (the short-cut
-// that started the program, say) end nothing until let go and pressed again.
+// gone, the screen resized under the show's own window. Modifier keys already held when the window
+// appears (the short-cut that started the program, say) end nothing until let go and pressed again.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ class ShowWindow;
 class ModuleWindow;
 
 struct ShowInput {
-    enum Kind { Nothing, Click, Key, Close, Exposed, Resized, WindowGone } What = Nothing;
+    enum Kind { Nothing, Click, Key, Close, Exposed, Resized, ScreenResized, WindowGone };
+    Kind What = Nothing;
     int KeyCode = 0;
     int Shift = 0;
     int UnloadMode = 0;  // for Close

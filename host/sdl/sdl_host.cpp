@@ -74,6 +74,9 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     SetHints(module_, display_);
     ExpectXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
+    // Events held apart from video, so that starting video again (for a new
+    // screen size) keeps SIGINT and SIGTERM turned into requests to close.
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
     PresentPath& path = StartPresenting(clock_);
     path.BetweenFrames([this] { HearCloseRequest(); });
     if (module_) {
@@ -88,22 +91,43 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
         if (display_.Depth > 8) PresentModule();
     }
 
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
-        const std::string reason = SDL_GetError();
+    try {
+        ReadScreen();
+    } catch (...) {
         presenter_.reset();
         moduleWindow_.reset();
         SDL_Quit();
-        throw HostUnavailable("no screen: " + reason);
+        throw;
+    }
+    text_ = std::make_unique<SdlText>(display_.DotsPerInch);
+}
+
+void SdlHost::ReadScreen() {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
+        throw HostUnavailable(std::string("no screen: ") + SDL_GetError());
     }
     if (!module_) bounds_ = {screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
+    PresentPath& path = *Presenting();
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20 &&
         mode.refresh_rate <= 1000) {
         path.Pace().SetFrame(1.0 / mode.refresh_rate);
     }
     clock_.SetSlice(path.Pace().Frame());
-    text_ = std::make_unique<SdlText>(display_.DotsPerInch);
+}
+
+void SdlHost::RestartVideo() {
+    // SDL reads the sizes of the screen's monitors only as its video starts:
+    // started again, it sees the new ones. The windows go with it.
+    screenResized_ = false;
+    input_.reset();
+    Presenting()->SetPresenter(nullptr);
+    presenter_.reset();
+    showWindow_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
+    ReadScreen();
 }
 
 SdlHost::~SdlHost() {
@@ -120,6 +144,7 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::ShowStarting() {
+    if (screenResized_) RestartVideo();
     cursorCount_ = 0;
     if (input_) input_->Reset();
 }
@@ -280,6 +305,11 @@ void SdlHost::Dispatch(const SDL_Event& event) {
                 throw ShowTerminated{ShowEnd::Resized};
             }
             break;
+        case ShowInput::ScreenResized:
+            // The show starts again at the new size, in a window made anew;
+            // the pointer stays hidden and the lock held in between.
+            screenResized_ = true;
+            throw ShowTerminated{ShowEnd::Resized};
         case ShowInput::Nothing:
             break;
     }

@@ -5,10 +5,13 @@
 //
 // Standalone, the show has a window of its own on the primary display and
 // every other display gets a black window, all of them ending the show on
-// input. As a screen-saver module it draws into a window that the screen
-// saver owns (or the root window) at that window's size, ending the show with
-// ShowEnd::Resized when the size changes; it leaves the pointer alone, takes
-// no lock, ignores input and never destroys or unmaps that window.
+// input, and a change of the screen's size ends the show with
+// ShowEnd::Resized, to start again at the new size. As a screen-saver module
+// it draws into a window that the screen saver owns (or the root window) at
+// that window's size, up to ModuleWindow::LargestWidth x LargestHeight,
+// ending the show with ShowEnd::Resized when the size changes; it leaves the
+// pointer alone, takes no lock, ignores input, never destroys or unmaps that
+// window, and ends quietly whenever that window goes away.
 #pragma once
 
 #include <memory>
@@ -86,6 +89,8 @@ protected:
 private:
     void Dispatch(const SDL_Event& event);
     void HearCloseRequest();
+    void ReadScreen();
+    void RestartVideo();
     void QueryUnload(int mode);
     void Present8Bit(void* xDisplay, unsigned long xWindow);
     void PresentModule();
@@ -96,6 +101,7 @@ private:
     RealClock clock_;
     UniformSource uniform_;
     int cursorCount_ = 0;
+    bool screenResized_ = false;  // the last show ended for a new screen size
 
     std::unique_ptr<ModuleWindow> moduleWindow_;
     std::unique_ptr<ShowWindow> showWindow_;

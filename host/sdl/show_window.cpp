@@ -27,8 +27,33 @@ ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
     if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         xDisplay_ = info.info.x11.display;
         xWindow_ = info.info.x11.window;
+        WatchScreenSize();
     }
     CoverOtherDisplays();
+}
+
+void ShowWindow::WatchScreenSize() {
+    // The root window changes size with the screen.
+    auto* display = static_cast<Display*>(xDisplay_);
+    root_ = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root_, &attributes);
+    XSelectInput(display, root_, attributes.your_event_mask | StructureNotifyMask);
+    // Read once the events are selected, so that any later change is heard of.
+    XGetWindowAttributes(display, root_, &attributes);
+    rootWidth_ = attributes.width;
+    rootHeight_ = attributes.height;
+    // SDL passes the root's changes on only as raw X events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool ShowWindow::IsScreenResize(const SDL_Event& event) const {
+    if (event.type != SDL_SYSWMEVENT || root_ == 0) return false;
+    const SDL_SysWMmsg* message = event.syswm.msg;
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = message->msg.x11.event;
+    return x.type == ConfigureNotify && x.xconfigure.window == root_ &&
+           (x.xconfigure.width != rootWidth_ || x.xconfigure.height != rootHeight_);
 }
 
 ShowWindow::~ShowWindow() {

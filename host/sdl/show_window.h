@@ -8,6 +8,7 @@
 #include "host/raster.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace zarvo {
 
@@ -26,6 +27,9 @@ public:
 
     // The covers, then the window, raised and given the focus.
     void Show();
+    // The screen changed size (RandR): the event that says so. SDL hears of
+    // that but keeps the old sizes of its displays.
+    bool IsScreenResize(const SDL_Event& event) const;
     void StayOnTop();
     bool IsCover(std::uint32_t windowId) const;
 
@@ -37,12 +41,15 @@ public:
 
 private:
     void CoverOtherDisplays();
+    void WatchScreenSize();
 
     Rect bounds_;
     SDL_Window* window_ = nullptr;
     void* xDisplay_ = nullptr;
     unsigned long xWindow_ = 0;
     std::vector<SDL_Window*> covers_;
+    unsigned long root_ = 0;
+    int rootWidth_ = 0, rootHeight_ = 0;
 };
 
 }  // namespace zarvo
