@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <iterator>
+
 #include "host/raster_host.h"
 #include "host/sdl/module_window.h"
 #include "host/sdl/show_window.h"
@@ -47,17 +49,21 @@ void Input::NoteHeldModifiers() {
     }
 }
 
-bool Input::StillHeld(int key) const {
-    // SDL also lets keys go when the focus moves from one of its windows to
-    // another: only the keyboard itself tells whether a key is really up.
-    if (show_ == nullptr || show_->XDisplay() == nullptr) return false;
+void Input::ForgetReleased() {
+    if (show_ == nullptr || show_->XDisplay() == nullptr) {
+        heldAtShow_.clear();
+        return;
+    }
     auto* display = static_cast<Display*>(show_->XDisplay());
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    for (const ModifierKey& m : kModifiers) {
-        if (m.Sdl == key && Down(display, keys, m.X)) return true;
+    for (auto held = heldAtShow_.begin(); held != heldAtShow_.end();) {
+        bool down = false;
+        for (const ModifierKey& m : kModifiers) {
+            if (m.Sdl == *held && Down(display, keys, m.X)) down = true;
+        }
+        held = down ? std::next(held) : heldAtShow_.erase(held);
     }
-    return false;
 }
 
 ShowInput Input::Translate(const SDL_Event& event) {
@@ -79,9 +85,7 @@ ShowInput Input::Translate(const SDL_Event& event) {
             return {ShowInput::Key, code, shift};
         }
         case SDL_KEYUP:
-            if (heldAtShow_.count(event.key.keysym.sym) != 0 && !StillHeld(event.key.keysym.sym)) {
-                heldAtShow_.erase(event.key.keysym.sym);
-            }
+            if (heldAtShow_.count(event.key.keysym.sym) != 0) ForgetReleased();
             break;
         case SDL_SYSWMEVENT:
             if (module && module_->IsItsEnd(event)) return {ShowInput::WindowGone};

@@ -33,9 +33,14 @@ public:
     // The window appears: the modifiers down now are reported as pressed.
     void NoteHeldModifiers();
     ShowInput Translate(const SDL_Event& event);
+    // Some key held since the window appeared is still taken to be held.
+    bool HoldsKeys() const { return !heldAtShow_.empty(); }
+    // Forgets the keys held since the window appeared that are up now. SDL
+    // lets keys go when the focus leaves its window, and hears nothing of a
+    // key let go elsewhere: only the keyboard itself tells.
+    void ForgetReleased();
 
 private:
-    bool StillHeld(int key) const;
     std::uint32_t WindowId() const;
 
     const ShowWindow* show_ = nullptr;

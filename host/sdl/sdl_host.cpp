@@ -267,6 +267,12 @@ void SdlHost::PumpEvents() {
     }
     while (SDL_PollEvent(&event) == 1) Dispatch(event);
     if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
+    // Asked of the keyboard at most once a frame, and only while such a key is held.
+    const double now = clock_.Seconds();
+    if (input_ && input_->HoldsKeys() && now >= nextHeldCheck_) {
+        nextHeldCheck_ = now + path.Pace().Frame();
+        input_->ForgetReleased();
+    }
 }
 
 void SdlHost::HearCloseRequest() {

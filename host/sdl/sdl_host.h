@@ -102,6 +102,7 @@ private:
     UniformSource uniform_;
     int cursorCount_ = 0;
     bool screenResized_ = false;  // the last show ended for a new screen size
+    double nextHeldCheck_ = 0;    // when the keyboard is next asked about keys held at the start
 
     std::unique_ptr<ModuleWindow> moduleWindow_;
     std::unique_ptr<ShowWindow> showWindow_;
