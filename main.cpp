@@ -1,5 +1,8 @@
 // zarvo: the full-screen show on the current X display, or, started the way
 // screen savers start their display modes, the show inside a window of theirs.
+#include <signal.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +14,9 @@
 
 namespace {
 
-void EndAsOnSigterm(int) { std::raise(SIGTERM); }
+// Sent to the process, not raised on this thread: a display mode takes
+// SIGTERM on a thread of its own, with the signal blocked everywhere else.
+void EndAsOnSigterm(int) { kill(getpid(), SIGTERM); }
 
 // SDL turns SIGINT and SIGTERM into a request to close, which runs the show's
 // close sequence (the pointer shown again, in the middle). The other signals

@@ -12,6 +12,7 @@ import xwindows
 
 ZARVO = harness.binary()
 LARGEST = (7680, 4320)  # what a module draws at most; a larger window is clipped to it
+KILLED = -signal.SIGTERM  # how a display mode ends on the SIGTERM screen savers stop it with
 
 
 def add_mode(d, width, height):
@@ -65,7 +66,7 @@ class ScreenResized(unittest.TestCase):
                         self.assertIsNone(show.poll(), "the show ended (%d x %d)" % (width, height))
                         self.assertIsNotNone(shot, "not drawn again at %d x %d" % (width, height))
                     d.signal(show)
-                    self.assertEqual(d.wait_exit(show, 2.0), 0)
+                    self.assertEqual(d.wait_exit(show, 2.0), KILLED)
                     self.assertEqual(d.output(show), ("", ""))
 
     def test_the_standalone_show_starts_again_at_the_new_size(self):
@@ -132,7 +133,7 @@ class LargeWindows(unittest.TestCase):
                 took = time.monotonic() - started
                 print("%d x %d: peak resident memory %.0f MiB, ended %.2f s after SIGTERM"
                       % (width, height, peak, took))
-                self.assertEqual(status, 0)
+                self.assertEqual(status, KILLED)
                 self.assertEqual(d.output(show), ("", ""))
                 self.assertLess(took, 2.0, "SIGTERM took %.2f s" % took)
 
