@@ -1,7 +1,8 @@
 // SDL's events as the show's: a click, a key with its shift state, a request
 // to close, a part of the window to draw again, a module's window resized or
-// gone, the screen resized under the show's own window. Modifier keys already held when the window
-// appears (the short-cut that started the program, say) end nothing until let go and pressed again.
+// gone, the screen resized under the show's own window. Modifier keys already
+// held when the window appears (the short-cut that started the program, say)
+// end nothing until let go and pressed again.
 #pragma once
 
 #include <cstdint>

@@ -121,6 +121,7 @@ void SdlHost::RestartVideo() {
     // SDL reads the sizes of the screen's monitors only as its video starts:
     // started again, it sees the new ones. The windows go with it.
     screenResized_ = false;
+    nudge_.reset();  // on the connection that goes with the video
     input_.reset();
     Presenting()->SetPresenter(nullptr);
     presenter_.reset();

@@ -25,9 +25,9 @@ public:
 inline constexpr int LockRefusedStatus = 3;
 
 // The abstract socket's name, without its leading NUL: "zarvo-UID-HOST:N",
-// where HOST:N is the display with the screen number and the ways of naming
-// the local machine ("" and "unix") left out, so that ":0",
-// ":0.1" and "unix:0" share one lock. In HOST and N, bytes other than
+// where HOST:N is the display without its screen number, "unix" left out as
+// "" is, so that ":0", ":0.1" and "unix:0" share one lock ("localhost:0", over
+// TCP, may be another server and has its own). In HOST and N, bytes other than
 // letters, digits and ".-_" are written as %XX; the name is cut to fit a
 // socket address.
 std::string LockName(uid_t uid, std::string_view display);
