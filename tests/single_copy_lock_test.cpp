@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,15 +71,10 @@ TEST(SingleCopyLock, ASecondTakerOfTheSameUserIsToldItIsHeld) {
 TEST(SingleCopyLock, ANameBoundByWhatDoesNotAnswerRefusesTheLock) {
     // A socket bound to the name that never listens: whose it is cannot be told.
     const std::string display = Unique("squatted");
-    const std::string name = LockName(getuid(), display);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const AbstractAddress address(LockName(getuid(), display));
     const int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(squatter, 0);
-    ASSERT_EQ(bind(squatter, reinterpret_cast<const sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-              0);
+    ASSERT_EQ(bind(squatter, address.Get(), address.length), 0);
     SingleCopyLock lock;
     const auto started = std::chrono::steady_clock::now();
     try {

@@ -1,33 +1,41 @@
-// Locks in a folder only this user can write in, each held through an open
-// file: the kernel lets go of it when the file is closed or the process ends,
-// however it ends.
+// The locks of the real host are names in the abstract namespace of UNIX
+// sockets, named after the user and the display: no file is involved, so no
+// folder another user could make first and no link to follow, every start on
+// a display finds the same name whatever its environment says, and the kernel
+// lets go of a name when its socket closes, however the process ends.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/un.h>
+
 #include <string>
+#include <string_view>
 
 namespace zarvo {
 
-// $XDG_RUNTIME_DIR when it is this user's alone, else /tmp/zarvo-UID made so;
-// "" when there is no such folder.
-std::string PrivateFolder();
+// "zarvo-UID-HOST:N", or "zarvo-KIND-UID-HOST:N" for a lock of another kind,
+// where HOST:N is the display without its screen number, "unix" left out as
+// "" is, so that ":0", ":0.1" and "unix:0" share one lock ("localhost:0", over
+// TCP, may be another server and has its own). In HOST and N, bytes other than
+// letters, digits and ".-_" are written as %XX; the name is cut to fit a
+// socket address.
+std::string LockName(uid_t uid, std::string_view display, std::string_view kind = {});
 
-enum class LockTaken {
-    Now,        // this process holds it, through the descriptor given back
-    Elsewhere,  // another process holds it
-    Nowhere,    // no private folder, or no file to lock there
+// A lock's name as a socket address: the abstract namespace, whose names are
+// bytes, not files.
+struct AbstractAddress {
+    explicit AbstractAddress(std::string_view name);
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&un); }
+
+    sockaddr_un un{};
+    socklen_t length = 0;
 };
 
-// Takes the lock named name (a file in the private folder) without waiting;
-// fd is the file held open for it when it is taken Now, else -1.
-LockTaken TakeLock(const std::string& name, int& fd);
-
-// The display as a file name for a lock of its own: the host and display
-// number of $DISPLAY, without the screen, since every screen of a display
-// shares its sound; characters that do not belong in a file name become '_'.
-std::string DisplayLockName(const std::string& display);
-
 // The sound of the display modes on one X display, which a screen saver runs
-// one of for each monitor: the one that takes this lock first plays it.
+// one of for each monitor: the one that binds the display's sound name first
+// plays it. A name bound by anyone else, another user included, keeps this
+// copy silent: never two loops at once.
 class DisplaySoundLock {
 public:
     DisplaySoundLock() = default;
@@ -35,9 +43,9 @@ public:
     DisplaySoundLock(const DisplaySoundLock&) = delete;
     DisplaySoundLock& operator=(const DisplaySoundLock&) = delete;
 
-    // True when this process may play: it holds the lock for $DISPLAY (taking
-    // it if it can), or there is no place to lock in. False while another holds it.
-    bool Mine();
+    // True when this process may play the sound of that display: it holds the
+    // lock, taking it if it can.
+    bool Mine(std::string_view display);
 
 private:
     int fd_ = -1;

@@ -243,7 +243,7 @@ std::int32_t SdlHost::sndPlaySoundA(const char* path, unsigned flags) {
     // display's: one of them plays it.
     if (module_ && path != nullptr && path[0] != '\0') {
         if (!soundLock_) soundLock_ = std::make_unique<DisplaySoundLock>();
-        if (!soundLock_->Mine()) return 0;
+        if (!soundLock_->Mine(display_.Name)) return 0;
     }
     if (!sound_) sound_ = std::make_unique<SdlSound>();
     return sound_->Play(path, flags);

@@ -14,20 +14,6 @@
 namespace zarvo {
 namespace {
 
-struct Address {
-    sockaddr_un un{};
-    socklen_t length = 0;
-};
-
-Address AbstractAddress(const std::string& name) {
-    Address a;
-    a.un.sun_family = AF_UNIX;
-    // sun_path[0] stays NUL: the abstract namespace, where names are bytes, not files.
-    std::memcpy(a.un.sun_path + 1, name.data(), name.size());
-    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return a;
-}
-
 std::string Why(const char* what, int error) {
     return std::string("zarvo: cannot take the single-copy lock (") + what +
            "): " + std::strerror(error) + "; not starting";
@@ -39,38 +25,6 @@ void Nap(long milliseconds) {
 }
 
 }  // namespace
-
-std::string LockName(uid_t uid, std::string_view display) {
-    std::string_view host, number = display;
-    const std::size_t colon = display.rfind(':');
-    if (colon != std::string_view::npos) {
-        host = display.substr(0, colon);
-        number = display.substr(colon + 1);
-        const std::size_t dot = number.find('.');
-        if (dot != std::string_view::npos) number = number.substr(0, dot);
-        if (host == "unix") host = {};
-    }
-    std::string name = "zarvo-" + std::to_string(uid) + "-";
-    const auto append = [&name](std::string_view text) {
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '.' || c == '-' || c == '_') {
-                name += ch;
-            } else {
-                char escaped[4];
-                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(c));
-                name += escaped;
-            }
-        }
-    };
-    append(host);
-    name += ':';
-    append(number);
-    constexpr std::size_t Longest = sizeof(sockaddr_un::sun_path) - 1;
-    if (name.size() > Longest) name.resize(Longest);
-    return name;
-}
 
 SingleCopyLock::~SingleCopyLock() {
     if (fd_ < 0) return;
@@ -84,8 +38,8 @@ bool SingleCopyLock::Take(std::string_view display) {
     if (fd_ >= 0) return true;
     const uid_t uid = getuid();
     const std::string name = LockName(uid, display);
-    const Address address = AbstractAddress(name);
-    const auto* where = reinterpret_cast<const sockaddr*>(&address.un);
+    const AbstractAddress address(name);
+    const auto* where = address.Get();
     // The holder may be between its bind and its listen, or just ending:
     // asked again for a second before giving up.
     for (int attempt = 0; attempt < 50; ++attempt) {

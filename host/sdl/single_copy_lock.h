@@ -1,18 +1,15 @@
-// The single-copy lock: one show per user on each X display. It is a UNIX
-// socket in the abstract namespace, named after the user and the display, so
-// it involves no file at all: no folder another user could make first, no
-// link to be followed, and every start of the user on that display finds the
-// same name, whatever its environment says. Another user can bind the name
-// first; the holder's credentials tell that apart from a copy of ours, and
-// then the lock is refused rather than gone without.
+// The single-copy lock: one show per user on each X display, the socket
+// listening so that a second start can ask who holds it. Another user can bind
+// the name first; the holder's credentials tell that apart from a copy of
+// ours, and then the lock is refused rather than gone without.
 #pragma once
-
-#include <sys/types.h>
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "host/sdl/locks.h"
 
 namespace zarvo {
 
@@ -23,14 +20,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 inline constexpr int LockRefusedStatus = 3;
-
-// The abstract socket's name, without its leading NUL: "zarvo-UID-HOST:N",
-// where HOST:N is the display without its screen number, "unix" left out as
-// "" is, so that ":0", ":0.1" and "unix:0" share one lock ("localhost:0", over
-// TCP, may be another server and has its own). In HOST and N, bytes other than
-// letters, digits and ".-_" are written as %XX; the name is cut to fit a
-// socket address.
-std::string LockName(uid_t uid, std::string_view display);
 
 class SingleCopyLock {
 public:
