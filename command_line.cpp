@@ -25,11 +25,12 @@ constexpr const char* Help =
     "\n"
     "A file zarvo.wav in the program's own folder plays in a loop.\n"
     "A display mode draws at most 7680 x 4320; either starts again when its window\n"
-    "or the screen changes size. SIGHUP, SIGQUIT, SIGUSR1/2 and SIGALRM end it as\n"
-    "SIGTERM does; SIGPIPE is ignored. One copy runs per user and display.\n"
+    "or the screen changes size. SIGHUP, SIGQUIT, SIGUSR1/2, SIGALRM and the other\n"
+    "signals that would kill it end it as SIGTERM does; SIGPIPE is ignored.\n"
+    "One copy runs per user and display.\n"
     "Exit status: 0 when the show ends (or another copy runs), 1 when no display\n"
     "can be opened or it does not answer within 5 s, 2 for a bad argument or an\n"
-    "unusable window, 3 when the single-copy lock is held by another user.\n";
+    "unusable window, 3 when the single-copy lock cannot be taken safely.\n";
 
 #ifndef ZARVO_VERSION
 #error "ZARVO_VERSION, the project's version, must be defined by the build"

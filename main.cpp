@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "app/form1.h"
 #include "command_line.h"
+#include "host/quoted.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/single_copy_lock.h"
 
@@ -81,5 +83,9 @@ int main(int argc, char** argv) {
     } catch (const zarvo::LockRefused& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return zarvo::LockRefusedStatus;
+    } catch (const std::exception& e) {
+        // Out of memory, or no thread to be had: still one line, not an abort.
+        std::fprintf(stderr, "zarvo: cannot run the show: %s\n", zarvo::Quoted(e.what()).c_str());
+        return 1;
     }
 }

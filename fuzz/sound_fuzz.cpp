@@ -48,9 +48,7 @@ void DecodedWithinTheHeadersFigure(const std::uint8_t* data, std::size_t size) {
     // asked for, under a malloc limit raised to match.
     const bool agree = std::getenv("ZARVO_FUZZ_AGREE") != nullptr;
     if (!header && !agree) return;
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "verystrict", SDL_HINT_OVERRIDE);
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force", SDL_HINT_OVERRIDE);
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignorezero", SDL_HINT_OVERRIDE);
+    zarvo::ReadWavesStrictly();
     SDL_AudioSpec spec;
     Uint8* buffer = nullptr;
     Uint32 length = 0;

@@ -58,8 +58,8 @@ protected:
 };
 
 // Why a show ended: the window closed (input, a close request, the process
-// asked to end), or a module's window changed size and the show is to start
-// again at the new size.
+// asked to end), or its window or the screen changed size and the show is to
+// start again at the new size.
 enum class ShowEnd { Closed, Resized };
 
 // Thrown by Terminate(), and by a host's pump when the show must end for its
@@ -127,7 +127,7 @@ public:
     virtual void PumpEvents() = 0;
     virtual float Clock() = 0;  // seconds since local midnight
     virtual LocalTime Now() = 0;
-    virtual double MonotonicSeconds() = 0;  // never steps, never wraps
+    virtual double MonotonicSeconds() = 0;  // never goes back, never wraps
     virtual float Random() = 0;             // [0, 1)
     virtual void Seed(double seed) = 0;
 

@@ -7,7 +7,7 @@
 
 namespace zarvo {
 
-double MonotonicNow();  // never steps, never wraps
+double MonotonicNow();  // never goes back, never wraps; counts a suspend
 LocalTime LocalNow();
 
 class RealClock final : public PaceClock {

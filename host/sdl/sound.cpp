@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/files.h"
 #include "host/host.h"
 #include "host/wave_header.h"
 
@@ -63,16 +63,6 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 std::size_t FrameBytes(const SDL_AudioSpec& spec) {
     return std::size_t{SDL_AUDIO_BITSIZE(spec.format) / 8u} * spec.channels;
-}
-
-// Sizes in the file that disagree with what it holds make it an error rather
-// than something to play as far as it goes: the RIFF size bounds the chunks,
-// every chunk must be complete, and a sample count given in a fact chunk
-// shortens the data (a zero count being a placeholder some writers leave).
-void ReadWavesStrictly() {
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "verystrict", SDL_HINT_OVERRIDE);
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force", SDL_HINT_OVERRIDE);
-    SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignorezero", SDL_HINT_OVERRIDE);
 }
 
 // The format the decoder gives for what the header names; false for none.
@@ -253,6 +243,16 @@ struct RWClose {
 
 }  // namespace
 
+// Sizes in the file that disagree with what it holds make it an error rather
+// than something to play as far as it goes: the RIFF size bounds the chunks,
+// every chunk must be complete, and a sample count given in a fact chunk
+// shortens the data (a zero count being a placeholder some writers leave).
+void ReadWavesStrictly() {
+    SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "verystrict", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_WAVE_FACT_CHUNK, "ignorezero", SDL_HINT_OVERRIDE);
+}
+
 SDL_AudioSpec WantedDeviceSpec(int rate, SDL_AudioFormat format, Uint8 channels) {
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -331,8 +331,7 @@ struct SdlSound::Impl {
     bool Start(const char* path) {
         // Only a regular file: opening a pipe or a device of that name could
         // wait for ever or read without end.
-        struct stat info;
-        if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (!IsRegularFile(path)) return false;
         const OpenSoundDevice open = [this](const SDL_AudioSpec& want, SDL_AudioSpec& have) {
             return Open(want, have);
         };

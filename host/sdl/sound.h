@@ -27,6 +27,10 @@ struct SoundLoop {
 // receives what it took. False when none opens.
 using OpenSoundDevice = std::function<bool(const SDL_AudioSpec& want, SDL_AudioSpec& have)>;
 
+// Sizes in the file that disagree with what it holds make it an error rather
+// than something to play as far as it goes (set for SDL's whole WAV reader).
+void ReadWavesStrictly();
+
 // The whole loading of a sound file: its size, what its header says decoding
 // and conversion will cost (refused over the bound before any of it is done),
 // the device, the decoding and the conversion to the device's format. False

@@ -42,10 +42,10 @@ double DotsPerInch(Display* display) {
     return dpi;
 }
 
-// An X error while a window given by id is looked at: the id names no window.
-bool probeFailed = false;
-int NoteProbeError(Display*, XErrorEvent*) {
-    probeFailed = true;
+// Errors noted while an XErrorsNoted lives; Xlib's handlers are the process's.
+bool errorNoted = false;
+int NoteError(Display*, XErrorEvent*) {
+    errorNoted = true;
     return 0;
 }
 
@@ -159,17 +159,37 @@ DisplayFacts DisplayProbe::Facts() const {
 
 WindowFacts DisplayProbe::Window(unsigned long id) const { return ReadWindow(display_, id); }
 
+XErrorsNoted::XErrorsNoted(void* display) : display_(display) {
+    // Errors of earlier requests are not this one's to note.
+    XSync(static_cast<Display*>(display_), False);
+    errorNoted = false;
+    earlier_ = reinterpret_cast<void*>(XSetErrorHandler(NoteError));
+}
+
+XErrorsNoted::~XErrorsNoted() {
+    XSync(static_cast<Display*>(display_), False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(earlier_));
+}
+
+bool XErrorsNoted::Any() const {
+    // Asked after a reply, or after XSync: by then the error, if any, has come.
+    return errorNoted;
+}
+
+void XErrorsNoted::Reset() { errorNoted = false; }
+
 WindowFacts ReadWindow(void* connection, unsigned long id) {
     auto* display = static_cast<Display*>(connection);
     XWindowAttributes attributes{};
-    XSync(display, False);
-    probeFailed = false;
-    const XErrorHandler earlier = XSetErrorHandler(NoteProbeError);
-    const Status got = XGetWindowAttributes(display, id, &attributes);
-    XSync(display, False);
-    XSetErrorHandler(earlier);
+    Status got = 0;
+    bool failed = false;
+    {
+        const XErrorsNoted errors(display);
+        got = XGetWindowAttributes(display, id, &attributes);
+        failed = errors.Any();
+    }
     WindowFacts facts;
-    if (got == 0 || probeFailed) return facts;
+    if (got == 0 || failed) return facts;
     facts.Exists = true;
     facts.CanDraw = attributes.c_class == InputOutput;
     facts.Depth = attributes.depth;

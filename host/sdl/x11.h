@@ -57,6 +57,25 @@ private:
 // answer rather than the end of the process.
 WindowFacts ReadWindow(void* display, unsigned long id);
 
+// While it lives, X errors on that connection (an Xlib Display) are noted
+// instead of ending the process: for questions about windows that may be gone
+// by the time they are asked. Requests before it are synced first.
+class XErrorsNoted {
+public:
+    explicit XErrorsNoted(void* display);
+    ~XErrorsNoted();
+    XErrorsNoted(const XErrorsNoted&) = delete;
+    XErrorsNoted& operator=(const XErrorsNoted&) = delete;
+
+    // An error came since it was made, or since Reset; ask after a reply.
+    bool Any() const;
+    void Reset();
+
+private:
+    void* display_;
+    void* earlier_;  // the handler to put back
+};
+
 // Sets the handler for the X errors that are expected; before SDL starts, so
 // that SDL hands errors on to it and puts it back, not Xlib's, when it closes
 // its connections. Every other error goes on to Xlib's handler, which reports

@@ -2,19 +2,9 @@
 
 #include <X11/Xatom.h>
 
+#include "host/sdl/x11.h"
+
 namespace zarvo {
-
-namespace {
-
-// A window among the root's children can be destroyed while it is looked at:
-// the property's request then fails instead of ending the process.
-bool lookFailed = false;
-int NoteLookError(Display*, XErrorEvent*) {
-    lookFailed = true;
-    return 0;
-}
-
-}  // namespace
 
 XScreenSaverNudge::XScreenSaverNudge(Display* display)
     : display_(display),
@@ -65,21 +55,21 @@ Window XScreenSaverNudge::Daemon() {
         return 0;
     }
     Window found = 0;
-    XSync(display_, False);
-    const XErrorHandler earlier = XSetErrorHandler(NoteLookError);
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        lookFailed = false;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int got = XGetWindowProperty(display_, children[i], version_, 0, 0, False, XA_STRING,
-                                           &type, &format, &items, &after, &data);
-        if (data != nullptr) XFree(data);
-        if (got == Success && !lookFailed && type != None) found = children[i];
+    {
+        // A child can be destroyed while it is looked at: its request then fails.
+        XErrorsNoted errors(display_);
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            errors.Reset();
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const int got = XGetWindowProperty(display_, children[i], version_, 0, 0, False,
+                                               XA_STRING, &type, &format, &items, &after, &data);
+            if (data != nullptr) XFree(data);
+            if (got == Success && !errors.Any() && type != None) found = children[i];
+        }
     }
-    XSync(display_, False);
-    XSetErrorHandler(earlier);
     if (children != nullptr) XFree(children);
     return found;
 }

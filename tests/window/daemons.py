@@ -32,6 +32,7 @@ import unittest
 import uuid
 
 import harness
+import wavfile
 
 _MARK = "ZARVO_TEST_MARK"
 
@@ -61,10 +62,7 @@ def loop_wav(seconds=3, rate=44100):
     frames = seconds * rate
     samples = struct.pack("<%dh" % (2 * frames),
                           *[(3000 if (i // 100) % 2 else -3000) for i in range(2 * frames)])
-    fmt = struct.pack("<HHIIHH", 1, 2, rate, rate * 4, 4, 16)
-    body = (b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt +
-            b"data" + struct.pack("<I", len(samples)) + samples)
-    return b"RIFF" + struct.pack("<I", len(body)) + body
+    return wavfile.wav(1, 2, rate, 16, 4, samples)
 
 
 def state(pid):
