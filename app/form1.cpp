@@ -75,7 +75,7 @@ bool Form1::Pause(float n) {
         // The clock starts again from 0 at midnight.
         if (waited < 0) waited += 86400.0f;
         if (waited >= n) return false;
-        host_.PumpEvents();
+        host_.PumpEvents(n - waited);
         if (Quitting) return true;
     }
 }

@@ -124,7 +124,11 @@ public:
     virtual std::int32_t sndPlaySoundA(const char* path, unsigned flags) = 0;
 
     // Events, time and chance.
-    virtual void PumpEvents() = 0;
+    // Takes the input that came and presents what is due. mayWait is how long
+    // the caller has nothing else to do (the rest of a pause): the host may
+    // spend up to that long waiting for input instead of returning at once.
+    virtual void PumpEvents(double mayWait) = 0;
+    void PumpEvents() { PumpEvents(0); }
     virtual float Clock() = 0;  // seconds since local midnight
     virtual LocalTime Now() = 0;
     virtual double MonotonicSeconds() = 0;  // never goes back, never wraps

@@ -29,6 +29,7 @@ public:
     void Reset() {
         pace_ = 0;
         lastPresent_ = -1;
+        lastInput_ = -1;
     }
 
     // Where the nominal cost of the drawing has got to.
@@ -42,6 +43,11 @@ public:
     bool PresentDue(double now) const { return now - lastPresent_ >= frame_; }
     void Presented(double now) { lastPresent_ = now; }
 
+    // Input is taken once a frame, which keeps it within a frame of coming:
+    // a pump between costs a read of the clock.
+    bool InputDue(double now) const { return now - lastInput_ >= frame_; }
+    void InputTaken(double now) { lastInput_ = now; }
+
     // How long a pump with nothing drawn since the last waits for input: up
     // to the next frame, a frame from now once that has passed; in whole
     // milliseconds, at least one and at most a frame.
@@ -51,6 +57,7 @@ private:
     double frame_;
     double pace_ = 0;
     double lastPresent_ = -1;
+    double lastInput_ = -1;
 };
 
 }  // namespace zarvo

@@ -1,5 +1,7 @@
 #include "host/present_path.h"
 
+#include <algorithm>
+
 namespace zarvo {
 
 void PresentPath::Reset() {
@@ -8,6 +10,7 @@ void PresentPath::Reset() {
     shown_ = false;
     heldBack_ = false;
     drawnSincePump_ = false;
+    idleAtPump_ = false;
 }
 
 void PresentPath::Shown() {
@@ -41,8 +44,21 @@ void PresentPath::Refreshed() {
 bool PresentPath::Pumped() {
     const bool idle = !drawnSincePump_;
     drawnSincePump_ = false;
+    idleAtPump_ = idle;
     PresentIfDue();
     return idle;
+}
+
+double PresentPath::WaitBound(double mayWait) {
+    if (!idleAtPump_) return 0;
+    const double now = clock_.Seconds();
+    const bool pending = shown_ && !damage_.Empty() && presenter_ != nullptr && !heldBack_;
+    if (pending) {
+        const double untilPresent = std::max(0.0, pacing_.NextPresent() - now);
+        return mayWait > 0 ? std::min(mayWait, untilPresent) : untilPresent;
+    }
+    if (mayWait > 0) return mayWait;
+    return pacing_.IdleWaitMilliseconds(now) / 1000.0;
 }
 
 void PresentPath::PresentIfDue() {

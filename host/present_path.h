@@ -56,6 +56,12 @@ public:
     // pump before, so the pump may wait for input.
     bool Pumped();
     void PresentIfDue();
+    // How long the pump just made may wait for input, mayWait being how long
+    // its caller has nothing to do: none while drawing goes on; until the
+    // next present while changes wait to be sent, so they are on the display
+    // before a pause sleeps; else mayWait, or with none given the rest of
+    // the frame, so a loop that pumps without drawing does not spin.
+    double WaitBound(double mayWait);
     // Sends what changed, held back or not.
     void Present() { Send(clock_.Seconds(), true); }
 
@@ -71,6 +77,7 @@ private:
     bool shown_ = false;
     bool heldBack_ = false;
     bool drawnSincePump_ = false;
+    bool idleAtPump_ = false;
 };
 
 }  // namespace zarvo

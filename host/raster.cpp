@@ -23,15 +23,51 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 Raster::Raster(int width, int height) { Resize(width, height); }
 
+Raster::Raster(const Raster& other) { *this = other; }
+
+Raster& Raster::operator=(const Raster& other) {
+    if (this == &other) return *this;
+    Resize(other.width_, other.height_);
+    for (int y = 0; y < height_; ++y) std::copy(other.Row(y), other.Row(y) + width_, Row(y));
+    return *this;
+}
+
+Raster::Raster(Raster&& other) noexcept { *this = std::move(other); }
+
+Raster& Raster::operator=(Raster&& other) noexcept {
+    if (this == &other) return *this;
+    const bool owned = other.OwnsStorage();
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    pitch_ = std::exchange(other.pitch_, 0);
+    owned_ = std::move(other.owned_);
+    other.owned_.clear();
+    // A moved vector keeps its buffer, so owned pixels stay where they were.
+    data_ = owned ? owned_.data() : other.data_;
+    other.data_ = nullptr;
+    return *this;
+}
+
 void Raster::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    pitch_ = width_;
+    owned_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    data_ = owned_.data();
+}
+
+void Raster::UseStorage(Pixel* storage, int width, int height, int pitch) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pitch_ = std::max(pitch, width_);
+    owned_ = {};  // its memory goes back now
+    data_ = storage;
+    for (int y = 0; y < height_; ++y) std::fill(Row(y), Row(y) + width_, Pixel{0});
 }
 
 Rect Raster::Plot(long long x, long long y, Pixel colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
-    pixels_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;
+    data_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 1,
             static_cast<int>(y) + 1};
 }
@@ -107,7 +143,7 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
     long long x = x0, y = y0;
     for (;;) {
         if (inside || (x >= 0 && y >= 0 && x < width_ && y < height_)) {
-            pixels_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;
+            data_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;
         }
         if (x == x1 && y == y1) break;
         const long long e2 = 2 * err;

@@ -37,16 +37,28 @@ class Raster {
 public:
     Raster() = default;
     Raster(int width, int height);
+    // A copy always owns its pixels, wherever the original's live.
+    Raster(const Raster& other);
+    Raster& operator=(const Raster& other);
+    Raster(Raster&& other) noexcept;
+    Raster& operator=(Raster&& other) noexcept;
+    ~Raster() = default;
 
-    // New size, all black.
+    // New size, all black, in storage of the raster's own.
     void Resize(int width, int height);
+    // New size, all black, drawn in storage that someone else owns and keeps
+    // alive until the raster is resized again or goes away: the memory a
+    // display reads straight from, say. pitch is in pixels, at least width.
+    void UseStorage(Pixel* storage, int width, int height, int pitch);
+    bool OwnsStorage() const { return data_ == nullptr || data_ == owned_.data(); }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    int Pitch() const { return pitch_; }  // pixels from one row to the next
     Rect Bounds() const { return {0, 0, width_, height_}; }
-    Pixel At(int x, int y) const { return pixels_[Index(x, y)]; }
-    const Pixel* Row(int y) const { return pixels_.data() + Index(0, y); }
-    Pixel* Row(int y) { return pixels_.data() + Index(0, y); }
+    Pixel At(int x, int y) const { return data_[Index(x, y)]; }
+    const Pixel* Row(int y) const { return data_ + Index(0, y); }
+    Pixel* Row(int y) { return data_ + Index(0, y); }
 
     Rect Plot(long long x, long long y, Pixel colour);
     // Every pixel of the 1-pixel line from one end to the other, both ends
@@ -60,13 +72,15 @@ public:
 
 private:
     std::size_t Index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_) +
                static_cast<std::size_t>(x);
     }
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<Pixel> pixels_;
+    int pitch_ = 0;
+    Pixel* data_ = nullptr;  // owned_'s, or the storage given
+    std::vector<Pixel> owned_;
 };
 
 // Copies a width x height block from source at (xSource, ySource) to

@@ -165,7 +165,7 @@ void HeadlessHost::Deliver(Input input) {
     }
 }
 
-void HeadlessHost::PumpEvents() {
+void HeadlessHost::PumpEvents(double) {
     ++pumps_;
     Advance(options_.PumpStep);
     if (Presenting()) Presenting()->Pumped();

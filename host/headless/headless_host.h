@@ -104,7 +104,9 @@ public:
                               int cy, unsigned flags) override;
     std::int32_t sndPlaySoundA(const char* path, unsigned flags) override;
 
-    void PumpEvents() override;
+    using Host::PumpEvents;
+    // A pump moves the virtual clock on by PumpStep, however long it may wait.
+    void PumpEvents(double mayWait) override;
     float Clock() override;
     LocalTime Now() override { return CivilTime(wall_); }
     double MonotonicSeconds() override { return monotonic_; }

@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <pthread.h>
 
-#include "host/sdl/direct_presenter.h"
+#include <csignal>
+
 #include "host/sdl/input.h"
 #include "host/sdl/locks.h"
 #include "host/sdl/module_window.h"
@@ -88,13 +91,11 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
         }
         bounds_ = moduleWindow_->Bounds();
         input_ = std::make_unique<Input>(moduleWindow_.get());
-        if (display_.Depth > 8) PresentModule();
     }
 
     try {
         ReadScreen();
     } catch (...) {
-        presenter_.reset();
         moduleWindow_.reset();
         SDL_Quit();
         throw;
@@ -124,6 +125,8 @@ void SdlHost::RestartVideo() {
     nudge_.reset();  // on the connection that goes with the video
     input_.reset();
     Presenting()->SetPresenter(nullptr);
+    ScreenRaster().Resize(0, 0);  // off the presenter's memory before it goes
+    surface_ = nullptr;
     presenter_.reset();
     showWindow_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -137,6 +140,8 @@ SdlHost::~SdlHost() {
     text_.reset();
     input_.reset();
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
+    ScreenRaster().Resize(0, 0);  // off the presenter's memory before it goes
+    surface_ = nullptr;
     presenter_.reset();
     showWindow_.reset();
     moduleWindow_.reset();
@@ -150,57 +155,52 @@ void SdlHost::ShowStarting() {
     if (input_) input_->Reset();
 }
 
-void SdlHost::Present8Bit(void* xDisplay, unsigned long xWindow) {
+void SdlHost::Present(void* xDisplay, unsigned long xWindow) {
     Presenting()->SetPresenter(nullptr);
-    presenter_.reset();  // its colours go back before the new one asks for them
-    presenter_ = std::make_unique<PalettePresenter>(static_cast<Display*>(xDisplay), xWindow,
-                                                    bounds_.Width(), bounds_.Height());
+    // Off the old presenter's memory, and that memory given back, before the
+    // new one takes its own: never two screens' worth at once.
+    ScreenRaster().Resize(0, 0);
+    surface_ = nullptr;
+    presenter_.reset();  // an 8-bit one's colours go back before the new one asks for them
+    auto* display = static_cast<Display*>(xDisplay);
+    if (display_.Depth <= 8) {
+        presenter_ =
+            std::make_unique<PalettePresenter>(display, xWindow, bounds_.Width(), bounds_.Height());
+    } else {
+        // As large as what is drawn, however large the window: a module's
+        // window beyond the largest size drawn keeps the rest as it is.
+        auto surface =
+            std::make_unique<SurfacePresenter>(display, xWindow, bounds_.Width(), bounds_.Height());
+        surface_ = surface.get();
+        presenter_ = std::move(surface);
+    }
     Presenting()->SetPresenter(presenter_.get());
 }
 
-void SdlHost::PresentModule() {
-    // SDL's window surface is as large as the whole window: one larger than
-    // what is drawn takes the raster straight, where its visual allows.
-    auto* display = static_cast<Display*>(moduleWindow_->XDisplay());
-    auto* visual = static_cast<Visual*>(moduleWindow_->XVisual());
-    const bool direct =
-        moduleWindow_->Clipped() && DirectPresenter::Fits(display, visual, moduleWindow_->Depth());
-    Presenting()->SetPresenter(nullptr);
-    presenter_.reset();
-    if (direct) {
-        presenter_ = std::make_unique<DirectPresenter>(display, moduleWindow_->Id(), visual,
-                                                       moduleWindow_->Depth());
+void SdlHost::ClearScreen() {
+    // The screen raster is the memory the display reads, where it can be.
+    if (surface_ != nullptr && surface_->Storage() != nullptr) {
+        ScreenRaster().UseStorage(surface_->Storage(), bounds_.Width(), bounds_.Height(),
+                                  surface_->StoragePitch());
     } else {
-        presenter_ = std::make_unique<SurfacePresenter>(moduleWindow_->Window());
+        ScreenRaster().Resize(bounds_.Width(), bounds_.Height());
     }
-    Presenting()->SetPresenter(presenter_.get());
 }
 
 void SdlHost::MaximiseWindow() {
-    ScreenRaster().Resize(bounds_.Width(), bounds_.Height());
     if (module_) {
-        // A new start at a new size: the colours for that size, or a window
-        // now larger or smaller than what is drawn.
-        if (display_.Depth <= 8) {
-            Present8Bit(moduleWindow_->XDisplay(), moduleWindow_->Id());
-        } else {
-            PresentModule();
+        // A new start at a new size: an image, or the colours, for that size.
+        Present(moduleWindow_->XDisplay(), moduleWindow_->Id());
+    } else if (!showWindow_) {
+        showWindow_ = std::make_unique<ShowWindow>(bounds_);
+        input_ = std::make_unique<Input>(showWindow_.get());
+        if (showWindow_->XDisplay() != nullptr) {
+            nudge_ =
+                std::make_unique<XScreenSaverNudge>(static_cast<Display*>(showWindow_->XDisplay()));
+            Present(showWindow_->XDisplay(), showWindow_->XWindow());
         }
-        return;
     }
-    if (showWindow_) return;
-    showWindow_ = std::make_unique<ShowWindow>(bounds_);
-    input_ = std::make_unique<Input>(showWindow_.get());
-    if (showWindow_->XDisplay() != nullptr) {
-        nudge_ =
-            std::make_unique<XScreenSaverNudge>(static_cast<Display*>(showWindow_->XDisplay()));
-    }
-    if (display_.Depth <= 8 && showWindow_->XDisplay() != nullptr) {
-        Present8Bit(showWindow_->XDisplay(), showWindow_->XWindow());
-    } else {
-        presenter_ = std::make_unique<SurfacePresenter>(showWindow_->Window());
-        Presenting()->SetPresenter(presenter_.get());
-    }
+    ClearScreen();
 }
 
 void SdlHost::ShowForm() {
@@ -249,37 +249,92 @@ std::int32_t SdlHost::sndPlaySoundA(const char* path, unsigned flags) {
     return sound_->Play(path, flags);
 }
 
-void SdlHost::PumpEvents() {
+void SdlHost::PumpEvents(double mayWait) {
     PresentPath& path = *Presenting();
-    if (nudge_) nudge_->Tick(clock_.Seconds());
-    SDL_Event event;
-    if (path.Pumped()) {
-        // Nothing is being drawn (a pause): wait for input or the next frame.
-        const double now = clock_.Seconds();
-        const int ms = path.Pace().IdleWaitMilliseconds(now);
-        if (module_) {
-            // SDL's wait wakes itself by sending an event to the window, and
-            // a module's window is not ours to send events to.
-            clock_.SleepUntil(now + ms / 1000.0);
-        } else if (SDL_WaitEventTimeout(&event, ms) == 1) {
-            Dispatch(event);
-        }
-        path.PresentIfDue();
+    path.Pumped();
+    const double wait = path.WaitBound(mayWait);
+    const double now = clock_.Seconds();
+    if (nudge_) nudge_->Tick(now);
+    // While drawing goes on, the X connection is looked at once a frame;
+    // between, what was read already is handled.
+    if (wait <= 0 && !path.Pace().InputDue(now)) {
+        if (heard_) HandleQueued();
+        return;
     }
-    while (SDL_PollEvent(&event) == 1) Dispatch(event);
-    if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
+    TakeInput();
+    if (wait <= 0) return;
+    WaitForInput(now + wait);
+    path.PresentIfDue();
+    TakeInput();
+}
+
+void SdlHost::TakeInput() {
+    Presenting()->Pace().InputTaken(clock_.Seconds());
+    SDL_PumpEvents();
+    HandleQueued();
     // Asked of the keyboard at most once a frame, and only while such a key is held.
     const double now = clock_.Seconds();
     if (input_ && input_->HoldsKeys() && now >= nextHeldCheck_) {
-        nextHeldCheck_ = now + path.Pace().Frame();
+        nextHeldCheck_ = now + Presenting()->Pace().Frame();
         input_->ForgetReleased();
     }
 }
 
+void SdlHost::HandleQueued() {
+    heard_ = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        Dispatch(event);
+    }
+    if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
+}
+
+Display* SdlHost::XConnection() const {
+    if (showWindow_) return static_cast<Display*>(showWindow_->XDisplay());
+    if (moduleWindow_) return static_cast<Display*>(moduleWindow_->XDisplay());
+    return nullptr;
+}
+
+void SdlHost::WaitForInput(double until) {
+    Display* display = XConnection();
+    if (display == nullptr) {
+        clock_.SleepUntil(until);
+        return;
+    }
+    // SIGINT and SIGTERM end the show through a flag that SDL's handler sets
+    // and its pump reads: held off from the last look at that flag until the
+    // wait begins, one that comes in between still cuts the wait short.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    SDL_PumpEvents();
+    const bool queued =
+        XEventsQueued(display, QueuedAlready) > 0 ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    const double left = until - clock_.Seconds();
+    if (!queued && left > 0) {
+        XFlush(display);
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        timespec timeout{};
+        timeout.tv_sec = static_cast<time_t>(left);
+        timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
+        ppoll(&connection, 1, &timeout, &before);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 void SdlHost::HearCloseRequest() {
     // Only the requests that do not wait for the drawing to end: SIGINT and
-    // SIGTERM, and a module's window gone. Input waits for the next pump.
+    // SIGTERM, and a module's window gone; input waits for the next pump.
+    // Within the one look at the connection a frame.
+    PresentPath& path = *Presenting();
+    const double now = clock_.Seconds();
+    if (!path.Pace().InputDue(now)) return;
+    path.Pace().InputTaken(now);
     SDL_PumpEvents();
+    heard_ = true;
     SDL_Event quit;
     if (SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1) QueryUnload(AppWindows);
     if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);

@@ -25,6 +25,7 @@
 #include "host/sdl/x11.h"
 
 union SDL_Event;
+struct _XDisplay;
 
 namespace zarvo {
 
@@ -36,6 +37,7 @@ class SdlSound;
 class SdlText;
 class ShowWindow;
 class SingleCopyLock;
+class SurfacePresenter;
 class XScreenSaverNudge;
 
 // Where the show is drawn: a window of its own, or, as a module, a window
@@ -68,7 +70,10 @@ public:
                               int cy, unsigned flags) override;
     std::int32_t sndPlaySoundA(const char* path, unsigned flags) override;
 
-    void PumpEvents() override;
+    using Host::PumpEvents;
+    // Looks at the X connection at most once a frame while drawing goes on;
+    // with nothing drawn, sleeps until input comes or mayWait is over.
+    void PumpEvents(double mayWait) override;
     float Clock() override { return static_cast<float>(Now().SecondsSinceMidnight()); }
     LocalTime Now() override { return LocalNow(); }
     double MonotonicSeconds() override { return MonotonicNow(); }
@@ -92,8 +97,16 @@ private:
     void ReadScreen();
     void RestartVideo();
     void QueryUnload(int mode);
-    void Present8Bit(void* xDisplay, unsigned long xWindow);
-    void PresentModule();
+    // Presents on this window from now on, in the way its depth calls for.
+    void Present(void* xDisplay, unsigned long xWindow);
+    // The screen all black at the size drawn, in the presenter's memory when
+    // it has some to draw in.
+    void ClearScreen();
+    // Input looked at once a frame: the X connection read, what came handled.
+    void TakeInput();
+    void HandleQueued();
+    void WaitForInput(double until);
+    _XDisplay* XConnection() const;
 
     bool module_;
     DisplayFacts display_;
@@ -103,11 +116,13 @@ private:
     int cursorCount_ = 0;
     bool screenResized_ = false;  // the last show ended for a new screen size
     double nextHeldCheck_ = 0;    // when the keyboard is next asked about keys held at the start
+    bool heard_ = false;          // events read from the connection wait in SDL's queue
 
     std::unique_ptr<ModuleWindow> moduleWindow_;
     std::unique_ptr<ShowWindow> showWindow_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Presenter> presenter_;
+    SurfacePresenter* surface_ = nullptr;  // presenter_, when it is one
     std::unique_ptr<SdlText> text_;
     std::unique_ptr<SdlSound> sound_;
     std::unique_ptr<DisplaySoundLock> soundLock_;  // a module's: whether it plays the sound

@@ -1,44 +1,166 @@
 #include "host/sdl/surface_presenter.h"
 
-#include <SDL.h>
+#include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 namespace zarvo {
 
+namespace {
+
+constexpr int kNativeOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// The server refuses to attach memory it cannot share (a display across the
+// network, or one that runs as another user): an answer, not the end.
+bool attachFailed = false;
+int NoteAttachError(Display*, XErrorEvent*) {
+    attachFailed = true;
+    return 0;
+}
+
+}  // namespace
+
+SurfacePresenter::SurfacePresenter(Display* display, Window window, int width, int height)
+    : display_(display), window_(window) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    Visual* visual = attributes.visual;
+    const int depth = attributes.depth;
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (image_ == nullptr) return;
+    direct_ = visual->c_class == TrueColor && depth == 24 && image_->bits_per_pixel == 32 &&
+              visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+              visual->blue_mask == 0xFF;
+    if (direct_) {
+        // Xlib puts the bytes in the server's order when they go out.
+        image_->byte_order = kNativeOrder;
+        if (ImageByteOrder(display_) == kNativeOrder) ShareMemory(visual, depth, width, height);
+        return;
+    }
+    const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+    for (int c = 0; c < 3; ++c) {
+        mask_[c] = masks[c];
+        // The channel's top bit lands on the mask's top bit.
+        shift_[c] = masks[c] == 0 ? 0 : (63 - std::countl_zero(masks[c])) - 7;
+    }
+    converted_.assign(
+        static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(image_->height),
+        0);
+    image_->data = converted_.data();
+}
+
+bool SurfacePresenter::ShareMemory(Visual* visual, int depth, int width, int height) {
+    if (XShmQueryExtension(display_) == False) return false;
+    XImage* shared =
+        XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
+                        static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (shared == nullptr) return false;
+    if (shared->bits_per_pixel != 32 || shared->byte_order != kNativeOrder) {
+        XDestroyImage(shared);
+        return false;
+    }
+    const std::size_t bytes =
+        static_cast<std::size_t>(shared->bytes_per_line) * static_cast<std::size_t>(height);
+    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment_.shmid < 0) {
+        XDestroyImage(shared);
+        return false;
+    }
+    segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        XDestroyImage(shared);
+        return false;
+    }
+    segment_.readOnly = True;
+    attachFailed = false;
+    const XErrorHandler earlier = XSetErrorHandler(NoteAttachError);
+    const Status attached = XShmAttach(display_, &segment_);
+    XSync(display_, False);
+    XSetErrorHandler(earlier);
+    // Marked for removal now, the segment goes once both sides let go of it,
+    // however the process ends.
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    if (attached == 0 || attachFailed) {
+        shmdt(segment_.shmaddr);
+        XDestroyImage(shared);
+        return false;
+    }
+    shared->data = segment_.shmaddr;
+    sharedImage_ = shared;
+    shared_ = true;
+    storage_ = reinterpret_cast<Pixel*>(segment_.shmaddr);
+    pitch_ = shared->bytes_per_line / 4;
+    return true;
+}
+
+SurfacePresenter::~SurfacePresenter() {
+    if (shared_) {
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);  // the server lets go before the memory does
+        shmdt(segment_.shmaddr);
+        sharedImage_->data = nullptr;
+        XDestroyImage(sharedImage_);
+    }
+    if (image_ != nullptr) {
+        image_->data = nullptr;  // the memory is not Xlib's to free
+        XDestroyImage(image_);
+    }
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
+}
+
+void SurfacePresenter::Convert(const Raster& screen, const Rect& box) {
+    for (int y = box.Top; y < box.Bottom; ++y) {
+        const Pixel* from = screen.Row(y);
+        for (int x = box.Left; x < box.Right; ++x) {
+            const unsigned long channels[3] = {static_cast<unsigned long>(RedOf(from[x])),
+                                               static_cast<unsigned long>(GreenOf(from[x])),
+                                               static_cast<unsigned long>(BlueOf(from[x]))};
+            unsigned long value = 0;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned long moved =
+                    shift_[c] >= 0 ? channels[c] << shift_[c] : channels[c] >> -shift_[c];
+                value |= moved & mask_[c];
+            }
+            XPutPixel(image_, x, y, value);
+        }
+    }
+}
+
 bool SurfacePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return false;
-    const Rect limit{0, 0, std::min(surface->w, screen.Width()),
-                     std::min(surface->h, screen.Height())};
-    const Uint32 format = surface->format->format;
-    const int bytes = surface->format->BytesPerPixel;
-    auto* pixels = static_cast<Uint8*>(surface->pixels);
-    std::vector<SDL_Rect> rects;
-    rects.reserve(boxes.size());
+    if (image_ == nullptr) return true;
+    const bool inSegment = shared_ && screen.Row(0) == storage_ && screen.Pitch() == pitch_ &&
+                           screen.Width() <= sharedImage_->width &&
+                           screen.Height() <= sharedImage_->height;
+    if (direct_ && !inSegment) {
+        // Straight from the raster's own memory, wherever that is.
+        image_->data = reinterpret_cast<char*>(const_cast<Pixel*>(screen.Row(0)));
+        image_->width = screen.Width();
+        image_->height = screen.Height();
+        image_->bytes_per_line = screen.Pitch() * static_cast<int>(sizeof(Pixel));
+    }
+    const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
     for (const Rect& box : boxes) {
         const Rect r = Intersect(box, limit);
         if (r.Empty()) continue;
-        Uint8* to = pixels + static_cast<std::ptrdiff_t>(r.Top) * surface->pitch +
-                    static_cast<std::ptrdiff_t>(r.Left) * bytes;
-        const Pixel* from = screen.Row(r.Top) + r.Left;
-        if (format == SDL_PIXELFORMAT_RGB888) {
-            for (int y = 0; y < r.Height(); ++y) {
-                std::memcpy(to + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                            from + static_cast<std::ptrdiff_t>(y) * screen.Width(),
-                            static_cast<std::size_t>(r.Width()) * sizeof(Pixel));
-            }
+        if (!direct_) Convert(screen, r);
+        const auto w = static_cast<unsigned>(r.Width()), h = static_cast<unsigned>(r.Height());
+        if (inSegment) {
+            XShmPutImage(display_, window_, gc_, sharedImage_, r.Left, r.Top, r.Left, r.Top, w, h,
+                         False);
         } else {
-            SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, from,
-                              screen.Width() * static_cast<int>(sizeof(Pixel)), format, to,
-                              surface->pitch);
+            XPutImage(display_, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, w, h);
         }
-        rects.push_back({r.Left, r.Top, r.Width(), r.Height()});
     }
-    if (!rects.empty()) {
-        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-    }
+    if (direct_) image_->data = nullptr;
+    XFlush(display_);
     return true;
 }
 

@@ -1,23 +1,54 @@
-// Presents on a 24- or 32-bit display through SDL's window surface: the
-// changed boxes copied in, converted where the surface's format is not the
-// raster's, and only those rectangles sent to the server.
+// Presents on a 24- or 32-bit display with X images of the program's own,
+// sent with XShmPutImage where the server shares memory with the program and
+// XPutImage where it does not (a display across the network), and no round
+// trip: the server has the boxes once the connection is flushed. Where the
+// window's pixels are laid out as the raster's (0x00RRGGBB in 32 bits, in
+// the program's byte order) the screen raster draws straight into the shared
+// image, which is then the only copy of the screen; any other visual has
+// the changed boxes converted into an image of its own.
 #pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 #include <vector>
 
 #include "host/presenter.h"
 
-struct SDL_Window;
-
 namespace zarvo {
 
 class SurfacePresenter final : public Presenter {
 public:
-    explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+    SurfacePresenter(Display* display, Window window, int width, int height);
+    ~SurfacePresenter() override;
+    SurfacePresenter(const SurfacePresenter&) = delete;
+    SurfacePresenter& operator=(const SurfacePresenter&) = delete;
+
+    // Where the screen raster is to draw so that its pixels are presented
+    // without a copy, pitch in pixels; null when it is to keep its own.
+    Pixel* Storage() const { return storage_; }
+    int StoragePitch() const { return pitch_; }
+    bool SharesMemory() const { return shared_; }
+
     bool Put(const Raster& screen, const std::vector<Rect>& boxes) override;
 
 private:
-    SDL_Window* window_;
+    bool ShareMemory(Visual* visual, int depth, int width, int height);
+    void Convert(const Raster& screen, const Rect& box);
+
+    Display* display_;
+    Window window_;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;  // over the raster's own memory, or a converted copy
+    XImage* sharedImage_ = nullptr;
+    XShmSegmentInfo segment_{};
+    bool shared_ = false;
+    bool direct_ = false;  // the window takes the raster's pixels as they are
+    Pixel* storage_ = nullptr;
+    int pitch_ = 0;
+    std::vector<char> converted_;
+    int shift_[3] = {0, 0, 0};  // where the top bit of each 8-bit channel goes
+    unsigned long mask_[3] = {0, 0, 0};
 };
 
 }  // namespace zarvo
