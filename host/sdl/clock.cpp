@@ -34,7 +34,9 @@ void RealClock::SleepUntil(double seconds) {
     for (;;) {
         const double left = seconds - MonotonicNow();
         if (left <= 0) return;
-        const double slice = std::min(left, slice_);
+        // A sleep a little over a slice (a drawing paced a frame ahead) is
+        // taken whole: its last sliver would be one more wake-up.
+        const double slice = left < 2 * slice_ ? left : slice_;
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(slice);
         ts.tv_nsec = static_cast<long>((slice - static_cast<double>(ts.tv_sec)) * 1e9);

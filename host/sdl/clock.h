@@ -13,7 +13,7 @@ LocalTime LocalNow();
 class RealClock final : public PaceClock {
 public:
     double Seconds() override { return MonotonicNow(); }
-    // In slices of at most a frame, so nothing waits on a long sleep.
+    // In slices of about a frame, so nothing waits on a long sleep.
     void SleepUntil(double seconds) override;
     void SetSlice(double seconds) { slice_ = seconds; }
 
