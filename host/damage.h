@@ -2,6 +2,9 @@
 // A figure's lines each touch a small box and follow one another round the
 // centre: merging every box that touches the last would grow one box over the
 // whole figure, so two boxes are merged only when their union wastes little.
+// The display is sent the boxes' union clipped to the boxes themselves, so a
+// box more costs little more than its pixels; a diagonal line is kept as a
+// string of small boxes along it rather than the one around it all.
 #pragma once
 
 #include <cstddef>
@@ -13,22 +16,24 @@ namespace zarvo {
 
 class DamageList {
 public:
-    // Pixels a merge may add beyond what the two boxes hold: sending a box
+    // Pixels a merge may add beyond what the two boxes hold: a box more
     // costs about as much as sending this many pixels more.
-    static constexpr long long kMergeSlack = 1024;
+    static constexpr long long kMergeSlack = 64;
+    // A box is merged only with the boxes added last: what is drawn next to
+    // one another is drawn one after the other, and looking further back
+    // would cost more than the pixels it saves.
+    static constexpr std::size_t kRecent = 8;
     // Beyond this many boxes they are sent as their one union.
-    static constexpr std::size_t kMostBoxes = 64;
+    static constexpr std::size_t kMostBoxes = 1024;
 
     void Add(Rect box) {
         if (box.Empty()) return;
-        for (std::size_t i = 0; i < boxes_.size();) {
+        for (std::size_t i = boxes_.size(); i > 0 && boxes_.size() - i < kRecent;) {
+            --i;
             if (WorthMerging(boxes_[i], box)) {
                 box = Union(box, boxes_[i]);
-                boxes_[i] = boxes_.back();
-                boxes_.pop_back();
-                i = 0;  // the larger box may now reach others
-            } else {
-                ++i;
+                boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
+                i = boxes_.size();  // the larger box may now reach others
             }
         }
         boxes_.push_back(box);
@@ -51,5 +56,33 @@ public:
 private:
     std::vector<Rect> boxes_;
 };
+
+// Pixels a piece of a line may hold beyond the line's own in its box.
+constexpr long long kLinePieceSlack = 8;
+
+// The line DrawLine draws from one end to the other as small boxes along it,
+// within bounds: every pixel drawn lies in one of them, and each box holds
+// at most kLinePieceSlack pixels that are not the line's. add(box) gets them
+// in order from one end.
+template <typename Add>
+void LinePieces(long long x0, long long y0, long long x1, long long y1, const Rect& bounds,
+                Add&& add) {
+    Rect piece;
+    long long count = 0;
+    WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
+        if (x < bounds.Left || y < bounds.Top || x >= bounds.Right || y >= bounds.Bottom) return;
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        const Rect grown = Union(piece, {px, py, px + 1, py + 1});
+        if (!piece.Empty() && grown.Area() - (count + 1) > kLinePieceSlack) {
+            add(piece);
+            piece = {px, py, px + 1, py + 1};
+            count = 1;
+            return;
+        }
+        piece = grown;
+        ++count;
+    });
+    if (!piece.Empty()) add(piece);
+}
 
 }  // namespace zarvo

@@ -19,9 +19,9 @@ void PresentPath::Shown() {
     Send(clock_.Seconds(), true);
 }
 
-void PresentPath::Drawn(WindowOp op, const Rect& touched) {
+void PresentPath::Drawn(WindowOp op, const Rect* touched, std::size_t count) {
     drawnSincePump_ = true;
-    damage_.Add(touched);
+    for (std::size_t i = 0; i < count; ++i) damage_.Add(touched[i]);
     if (NominalCost(op) == 0) return;
     double now = clock_.Seconds();
     const double wake = pacing_.Drawn(op, now);

@@ -4,6 +4,7 @@
 // it on the real clock, the headless host on its virtual one.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 
@@ -47,7 +48,9 @@ public:
     // Part of the window must be sent again (an exposure).
     void Damaged(const Rect& box) { damage_.Add(box); }
     // Something was drawn on the window; touched may be empty.
-    void Drawn(WindowOp op, const Rect& touched);
+    void Drawn(WindowOp op, const Rect& touched) { Drawn(op, &touched, 1); }
+    // One operation that touched these boxes.
+    void Drawn(WindowOp op, const Rect* touched, std::size_t count);
     // The kept image was refreshed onto the window: all of it goes out, on
     // the next frame.
     void Refreshed();

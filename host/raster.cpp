@@ -108,8 +108,8 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double left, do
 
 }  // namespace
 
-Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour) {
-    if (width_ == 0 || height_ == 0) return {};
+bool Raster::NearEnds(long long& x0, long long& y0, long long& x1, long long& y1) const {
+    if (width_ == 0 || height_ == 0) return false;
     const auto far = [this](long long x, long long y) {
         return x < -kNearLimit || y < -kNearLimit || x > width_ + kNearLimit ||
                y > height_ + kNearLimit;
@@ -117,12 +117,19 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
     if (far(x0, y0) || far(x1, y1)) {
         double fx0 = static_cast<double>(x0), fy0 = static_cast<double>(y0);
         double fx1 = static_cast<double>(x1), fy1 = static_cast<double>(y1);
-        if (!ClipSegment(fx0, fy0, fx1, fy1, -2.0, -2.0, width_ + 2.0, height_ + 2.0)) return {};
+        if (!ClipSegment(fx0, fy0, fx1, fy1, -2.0, -2.0, width_ + 2.0, height_ + 2.0)) {
+            return false;
+        }
         x0 = std::llround(fx0);
         y0 = std::llround(fy0);
         x1 = std::llround(fx1);
         y1 = std::llround(fy1);
     }
+    return true;
+}
+
+Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour) {
+    if (!NearEnds(x0, y0, x1, y1)) return {};
 
     Rect touched{static_cast<int>(std::max(0LL, std::min(x0, x1))),
                  static_cast<int>(std::max(0LL, std::min(y0, y1))),
@@ -130,32 +137,13 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
                  static_cast<int>(std::min<long long>(height_, std::max(y0, y1) + 1))};
     if (touched.Empty()) return {};
 
-    // Always walk from the same end, so a line is the same pixels either way round.
-    if (y1 < y0 || (y1 == y0 && x1 < x0)) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
     const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width_ && x1 < width_ &&
                         y0 < height_ && y1 < height_;
-    const long long dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
-    const long long sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    long long err = dx + dy;
-    long long x = x0, y = y0;
-    for (;;) {
+    WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
         if (inside || (x >= 0 && y >= 0 && x < width_ && y < height_)) {
             data_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;
         }
-        if (x == x1 && y == y1) break;
-        const long long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    });
     return touched;
 }
 

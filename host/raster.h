@@ -64,6 +64,9 @@ public:
     // Every pixel of the 1-pixel line from one end to the other, both ends
     // included; only what falls on the raster is drawn.
     Rect DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour);
+    // The ends DrawLine walks between: a line from far away is first cut
+    // down to the part near the raster. False when none of it is near.
+    bool NearEnds(long long& x0, long long& y0, long long& x1, long long& y1) const;
     Rect Fill(const Rect& area, Pixel colour);
     // Lays colour over the raster with the given 0-255 coverage per pixel:
     // anti-aliased glyphs whose background stays what it was.
@@ -82,6 +85,38 @@ private:
     Pixel* data_ = nullptr;  // owned_'s, or the storage given
     std::vector<Pixel> owned_;
 };
+
+// Calls visit(x, y) for every pixel of the 1-pixel line between two points,
+// both ends included, always walking from the same end so a line is the same
+// pixels either way round. The ends must be near enough for their distances
+// to fit in a long long twice over.
+template <typename Visit>
+void WalkLine(long long x0, long long y0, long long x1, long long y1, Visit&& visit) {
+    if (y1 < y0 || (y1 == y0 && x1 < x0)) {
+        const long long tx = x0, ty = y0;
+        x0 = x1;
+        y0 = y1;
+        x1 = tx;
+        y1 = ty;
+    }
+    const long long dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = -(y1 - y0);
+    const long long sx = x0 < x1 ? 1 : -1;
+    long long err = dx + dy;
+    long long x = x0, y = y0;
+    for (;;) {
+        visit(x, y);
+        if (x == x1 && y == y1) break;
+        const long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            ++y;
+        }
+    }
+}
 
 // Copies a width x height block from source at (xSource, ySource) to
 // destination at (x, y). Whatever lies outside either raster is left out; the

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "host/damage.h"
 #include "host/host.h"
 #include "host/pacing.h"
 #include "host/present_path.h"
@@ -94,6 +96,7 @@ private:
     Brush nextBrush_ = 1;
     std::unordered_map<Brush, Pixel> brushes_;
     std::unique_ptr<PresentPath> path_;
+    std::vector<Rect> pieces_;  // of the line drawn last
 };
 
 // Window coordinates arrive as singles; pixels are their nearest integers,

@@ -149,16 +149,34 @@ bool SurfacePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes)
         image_->bytes_per_line = screen.Pitch() * static_cast<int>(sizeof(Pixel));
     }
     const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
+    clip_.clear();
+    Rect all;
     for (const Rect& box : boxes) {
         const Rect r = Intersect(box, limit);
         if (r.Empty()) continue;
         if (!direct_) Convert(screen, r);
-        const auto w = static_cast<unsigned>(r.Width()), h = static_cast<unsigned>(r.Height());
-        if (inSegment) {
-            XShmPutImage(display_, window_, gc_, sharedImage_, r.Left, r.Top, r.Left, r.Top, w, h,
-                         False);
+        clip_.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top),
+                         static_cast<unsigned short>(r.Width()),
+                         static_cast<unsigned short>(r.Height())});
+        all = Union(all, r);
+    }
+    if (all.Empty()) return true;
+    if (inSegment) {
+        // One request for the union, clipped to the boxes: the server copies
+        // their pixels only, and a box more is a rectangle more in the clip.
+        if (clip_.size() == 1) {
+            XSetClipMask(display_, gc_, None);
         } else {
-            XPutImage(display_, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, w, h);
+            XSetClipRectangles(display_, gc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()),
+                               Unsorted);
+        }
+        XShmPutImage(display_, window_, gc_, sharedImage_, all.Left, all.Top, all.Left, all.Top,
+                     static_cast<unsigned>(all.Width()), static_cast<unsigned>(all.Height()),
+                     False);
+    } else {
+        // Every pixel of an image request travels: each box on its own.
+        for (const XRectangle& r : clip_) {
+            XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, r.width, r.height);
         }
     }
     if (direct_) image_->data = nullptr;

@@ -47,6 +47,7 @@ private:
     Pixel* storage_ = nullptr;
     int pitch_ = 0;
     std::vector<char> converted_;
+    std::vector<XRectangle> clip_;
     int shift_[3] = {0, 0, 0};  // where the top bit of each 8-bit channel goes
     unsigned long mask_[3] = {0, 0, 0};
 };
