@@ -122,6 +122,55 @@ TEST(DamageList, TooManyBoxesBecomeTheirUnion) {
     EXPECT_EQ(damage.Boxes()[0], all);
 }
 
+// A line's pieces hold every pixel it draws, each piece little more than its
+// share of the line, so a slanting line goes out as a few small boxes.
+TEST(LinePieces, HoldEveryPixelOfTheLineAndLittleElse) {
+    struct Case {
+        long long x0, y0, x1, y1;
+        std::size_t mostPieces;  // at most this many
+    };
+    const Case cases[] = {
+        {5, 5, 5, 5, 1},                // a point
+        {0, 10, 199, 10, 1},            // level: one box, nothing wasted
+        {30, 0, 30, 149, 1},            // upright
+        {0, 0, 149, 149, 75},           // the steepest waste: a box every few pixels
+        {199, 0, 0, 149, 100},          // the other diagonal, drawn from the far end
+        {10, 20, 190, 50, 30},          // shallow
+        {20, 140, 40, 5, 30},           // steep
+        {-80, -30, 120, 170, 100},      // in from beyond the top left corner
+        {150, 75, 100000, 90000, 100},  // far out past the bottom right
+        {-70000, 75, 70000, 76, 2},     // level through, from far away both ways
+        {-50, -50, -10, -20, 0},        // wholly off
+    };
+    const Rect bounds{0, 0, 200, 150};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
+        Raster drawn(200, 150);
+        drawn.DrawLine(c.x0, c.y0, c.x1, c.y1, 1);
+        long long x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
+        std::vector<Rect> pieces;
+        if (drawn.NearEnds(x0, y0, x1, y1)) {
+            LinePieces(x0, y0, x1, y1, bounds, [&](const Rect& r) { pieces.push_back(r); });
+        }
+        EXPECT_LE(pieces.size(), c.mostPieces);
+        std::vector<Rect> lit;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (drawn.At(x, y) != 0) lit.push_back({x, y, x + 1, y + 1});
+        DamageList kept;
+        for (const Rect& p : pieces) {
+            // Within the raster, and holding few pixels the line left alone.
+            EXPECT_EQ(Intersect(p, bounds), p);
+            long long own = 0;
+            for (int y = p.Top; y < p.Bottom; ++y)
+                for (int x = p.Left; x < p.Right; ++x) own += drawn.At(x, y) != 0;
+            EXPECT_LE(p.Area() - own, kLinePieceSlack);
+            kept.Add(p);
+        }
+        ExpectCovered(lit, kept, 200, 150);
+    }
+}
+
 TEST(DamageList, EmptyBoxesAreNotKept) {
     DamageList damage;
     damage.Add({});

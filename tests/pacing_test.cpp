@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/present_path.h"
@@ -117,6 +118,28 @@ TEST(Pacing, AnIdlePumpWakesAtTheNextFrame) {
     }
 }
 
+TEST(Pacing, InputIsTakenOnceAFrame) {
+    struct Case {
+        double last;  // -1: never taken
+        double now;
+        bool due;
+    };
+    const Case cases[] = {
+        {-1, 0, true},       {-1, 5000, true},        {10, 10, false},
+        {10, 10.016, false}, {10, 10 + kFrame, true}, {10, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.last << " then " << c.now);
+        Pacing pacing(kFrame);
+        if (c.last >= 0) pacing.InputTaken(c.last);
+        EXPECT_EQ(pacing.InputDue(c.now), c.due);
+    }
+    Pacing pacing(kFrame);
+    pacing.InputTaken(10);
+    pacing.Reset();
+    EXPECT_TRUE(pacing.InputDue(10));  // a new show looks at once
+}
+
 // A clock that moves on by a fixed step each time it is read, and to the
 // time asked when slept on.
 class SteppingClock final : public PaceClock {
@@ -184,6 +207,56 @@ TEST(PresentPath, TheKeptImageHoldsPresentsBackUntilItsRefresh) {
     path.Refreshed();
     EXPECT_EQ(presenter.times.size(), 2u);
     EXPECT_TRUE(path.Damage().Empty());
+}
+
+// A clock that stands still unless set.
+class StillClock final : public PaceClock {
+public:
+    double Seconds() override { return now; }
+    void SleepUntil(double seconds) override { now = std::max(now, seconds); }
+    double now = 100;
+};
+
+// How long a pump may wait for input: never while drawing goes on, only to
+// the next present while changes are still to be sent, and otherwise what
+// its caller allows, or the rest of the frame when it allows nothing.
+TEST(PresentPath, APumpWaitsOnlyWhenNothingIsDrawnAndChangesAreOut) {
+    struct Case {
+        const char* name;
+        bool drawnSincePump;
+        bool pending;   // a change drawn and not yet sent
+        bool heldBack;  // the kept image is on
+        double sinceLastPresent;
+        double mayWait;
+        double wait;
+    };
+    const Case cases[] = {
+        {"drawing goes on", true, true, false, 0.001, 3, 0},
+        {"drawing goes on, no caller's leave", true, false, false, 0.001, 0, 0},
+        {"a pause: its whole rest", false, false, false, 0.5, 2.5, 2.5},
+        {"a pause's sliver", false, false, false, 0.5, 0.0001, 0.0001},
+        {"a change to send first", false, true, false, 0.004, 3, kFrame - 0.004},
+        {"a change to send, the pause shorter", false, true, false, 0.004, 0.002, 0.002},
+        {"a change held back by the kept image", false, true, true, 0.004, 3, 3},
+        {"no leave: the rest of the frame", false, false, false, 0.010, 0, 0.007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StillClock clock;
+        Raster screen(8, 8);
+        PresentPath path(clock, [&]() -> const Raster& { return screen; });
+        TimedPresenter presenter(clock);
+        path.SetPresenter(&presenter);
+        path.Pace().SetFrame(kFrame);
+        path.Shown();  // presents at 100
+        clock.now += c.sinceLastPresent;
+        path.HoldBack(c.heldBack);
+        if (c.pending) path.Drawn(WindowOp::Fill, {1, 1, 2, 2});
+        if (!c.drawnSincePump) path.Pumped();  // the pump before took the drawing in
+        if (c.drawnSincePump) path.Drawn(WindowOp::Fill, {2, 2, 3, 3});
+        path.Pumped();
+        EXPECT_NEAR(path.WaitBound(c.mayWait), c.wait, 1e-9);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace zarvo {
 namespace {
@@ -149,6 +151,96 @@ TEST(Raster, BlendLaysCoverageOverWhatIsThere) {
     const std::uint8_t lastOnly[] = {0, 0, 255};
     EXPECT_EQ(r.Blend(-2, 0, lastOnly, 3, 1, 3, 0x00FFFFFF), (Rect{0, 0, 1, 1}));
     EXPECT_EQ(r.At(0, 0), 0x00FFFFFFu);
+}
+
+// The same drawing in storage the raster does not own, rows further apart
+// than the raster is wide: the same pixels, and the padding between rows
+// never written, since a display reads the rows straight from there.
+TEST(Raster, DrawsTheSameInStorageItDoesNotOwn) {
+    constexpr int kWidth = 9, kHeight = 7;
+    constexpr Pixel kPadding = 0xDEADBEEF;
+    const std::uint8_t coverage[] = {255, 128, 0, 255};
+    struct Case {
+        const char* name;
+        std::function<void(Raster&)> draw;
+    };
+    const Case cases[] = {
+        {"points, clipped",
+         [](Raster& r) {
+             r.Plot(0, 0, 1);
+             r.Plot(8, 6, 2);
+             r.Plot(9, 3, 3);
+             r.Plot(-1, 3, 3);
+         }},
+        {"lines crossing every edge",
+         [](Raster& r) {
+             r.DrawLine(-5, -2, 20, 9, 4);
+             r.DrawLine(8, -3, 0, 10, 5);
+             r.DrawLine(-100000, 3, 100000, 3, 6);
+         }},
+        {"fills past the edges",
+         [](Raster& r) {
+             r.Fill({-3, 2, 40, 4}, 7);
+         }},
+        {"copies within it",
+         [](Raster& r) {
+             r.Fill({0, 0, 4, 3}, 8);
+             CopyBlock(r, 6, 5, 5, 5, r, 0, 0);
+             CopyBlock(r, -1, 1, 9, 9, r, 0, 0);
+         }},
+        {"blends",
+         [&](Raster& r) {
+             r.Blend(7, 5, coverage, 2, 2, 2, 0x00FF8040);
+             r.Blend(-1, -1, coverage, 4, 1, 4, 0x00102030);
+         }},
+    };
+    for (const int pitch : {kWidth, kWidth + 3, 64}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", pitch " << pitch);
+            Raster owned(kWidth, kHeight);
+            c.draw(owned);
+            std::vector<Pixel> storage(static_cast<std::size_t>(pitch) * kHeight, kPadding);
+            Raster foreign;
+            foreign.UseStorage(storage.data(), kWidth, kHeight, pitch);
+            EXPECT_FALSE(foreign.OwnsStorage());
+            EXPECT_EQ(foreign.Pitch(), pitch);
+            c.draw(foreign);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < pitch; ++x) {
+                    const Pixel stored = storage[static_cast<std::size_t>(y * pitch + x)];
+                    if (x < kWidth) {
+                        ASSERT_EQ(stored, owned.At(x, y)) << x << "," << y;
+                    } else {
+                        ASSERT_EQ(stored, kPadding) << x << "," << y;
+                    }
+                }
+            }
+            // Copied, the pixels are the copy's own; moved, they stay where they are.
+            const Raster copy = foreign;
+            EXPECT_TRUE(copy.OwnsStorage());
+            EXPECT_EQ(Lit(copy), Lit(owned));
+            Raster moved = std::move(foreign);
+            EXPECT_EQ(moved.Row(0), storage.data());
+            EXPECT_EQ(Lit(moved), Lit(owned));
+        }
+    }
+}
+
+TEST(Raster, GivenStorageStartsBlackAndIsLetGoOfOnResize) {
+    std::vector<Pixel> storage(4 * 3, 0x00FFFFFF);
+    Raster r(2, 2);
+    r.Plot(1, 1, 9);
+    r.UseStorage(storage.data(), 3, 3, 4);
+    EXPECT_EQ(r.Width(), 3);
+    EXPECT_TRUE(Lit(r).empty());
+    EXPECT_EQ(storage[3], 0x00FFFFFFu);  // the padding is not the raster's
+    r.Plot(2, 2, 5);
+    EXPECT_EQ(storage[2 * 4 + 2], 5u);
+    r.Resize(2, 2);
+    EXPECT_TRUE(r.OwnsStorage());
+    r.Plot(0, 0, 6);
+    EXPECT_EQ(storage[0], 0u);  // drawing goes to its own pixels again
+    EXPECT_EQ(r.Pitch(), 2);
 }
 
 }  // namespace
