@@ -3,8 +3,8 @@
 // centre: merging every box that touches the last would grow one box over the
 // whole figure, so two boxes are merged only when their union wastes little.
 // The display is sent the boxes' union clipped to the boxes themselves, so a
-// box more costs little more than its pixels; a diagonal line is kept as a
-// string of small boxes along it rather than the one around it all.
+// box more costs little more than its pixels; a slanting line is kept as the
+// small boxes along it of the pixels it changed, not the box around it all.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@ class DamageList {
 public:
     // Pixels a merge may add beyond what the two boxes hold: a box more
     // costs about as much as sending this many pixels more.
-    static constexpr long long kMergeSlack = 64;
+    static constexpr long long kMergeSlack = 16;
     // A box is merged only with the boxes added last: what is drawn next to
     // one another is drawn one after the other, and looking further back
     // would cost more than the pixels it saves.
@@ -56,33 +56,5 @@ public:
 private:
     std::vector<Rect> boxes_;
 };
-
-// Pixels a piece of a line may hold beyond the line's own in its box.
-constexpr long long kLinePieceSlack = 8;
-
-// The line DrawLine draws from one end to the other as small boxes along it,
-// within bounds: every pixel drawn lies in one of them, and each box holds
-// at most kLinePieceSlack pixels that are not the line's. add(box) gets them
-// in order from one end.
-template <typename Add>
-void LinePieces(long long x0, long long y0, long long x1, long long y1, const Rect& bounds,
-                Add&& add) {
-    Rect piece;
-    long long count = 0;
-    WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
-        if (x < bounds.Left || y < bounds.Top || x >= bounds.Right || y >= bounds.Bottom) return;
-        const int px = static_cast<int>(x), py = static_cast<int>(y);
-        const Rect grown = Union(piece, {px, py, px + 1, py + 1});
-        if (!piece.Empty() && grown.Area() - (count + 1) > kLinePieceSlack) {
-            add(piece);
-            piece = {px, py, px + 1, py + 1};
-            count = 1;
-            return;
-        }
-        piece = grown;
-        ++count;
-    });
-    if (!piece.Empty()) add(piece);
-}
 
 }  // namespace zarvo

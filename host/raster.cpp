@@ -147,6 +147,37 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
     return touched;
 }
 
+Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour,
+                      std::vector<Rect>& changed) {
+    if (!NearEnds(x0, y0, x1, y1)) return {};
+    Rect touched{static_cast<int>(std::max(0LL, std::min(x0, x1))),
+                 static_cast<int>(std::max(0LL, std::min(y0, y1))),
+                 static_cast<int>(std::min<long long>(width_, std::max(x0, x1) + 1)),
+                 static_cast<int>(std::min<long long>(height_, std::max(y0, y1) + 1))};
+    if (touched.Empty()) return {};
+    Rect piece;
+    long long count = 0;
+    WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        Pixel& pixel = data_[Index(px, py)];
+        if (pixel == colour) return;
+        pixel = colour;
+        const Rect one{px, py, px + 1, py + 1};
+        const Rect grown = Union(piece, one);
+        if (grown.Area() - (count + 1) > kLinePieceSlack) {
+            changed.push_back(piece);
+            piece = one;
+            count = 1;
+            return;
+        }
+        piece = grown;
+        ++count;
+    });
+    if (!piece.Empty()) changed.push_back(piece);
+    return touched;
+}
+
 Rect Raster::Fill(const Rect& area, Pixel colour) {
     const Rect r = Intersect(area, Bounds());
     for (int y = r.Top; y < r.Bottom; ++y) {

@@ -72,25 +72,21 @@ void RasterHost::Point(float x, float y, Colour colour) {
 
 void RasterHost::Line(float x, float y, Colour colour) {
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    Rect touched;
     const bool drawn = PixelCoordinate(penX_, x0) && PixelCoordinate(penY_, y0) &&
                        PixelCoordinate(x, x1) && PixelCoordinate(y, y1);
-    if (drawn) touched = ScreenRaster().DrawLine(x0, y0, x1, y1, PixelOf(colour));
     penX_ = x;
     penY_ = y;
-    // A slanting line's box is mostly pixels it left alone: the display is
-    // sent the small boxes along it instead.
-    const long long along = std::max(touched.Width(), touched.Height());
-    if (path_ && touched.Area() > along + kLinePieceSlack) {
-        Raster& screen = ScreenRaster();
+    if (path_) {
+        // Only what the line changed goes to the display again, as small
+        // boxes along it: a slanting line's box is mostly pixels it left
+        // alone, and a figure's lines run over their own again and again.
         pieces_.clear();
-        if (screen.NearEnds(x0, y0, x1, y1)) {
-            LinePieces(x0, y0, x1, y1, screen.Bounds(),
-                       [this](const Rect& piece) { pieces_.push_back(piece); });
-        }
+        if (drawn) ScreenRaster().DrawLine(x0, y0, x1, y1, PixelOf(colour), pieces_);
         path_->Drawn(WindowOp::Line, pieces_.data(), pieces_.size());
         return;
     }
+    Rect touched;
+    if (drawn) touched = ScreenRaster().DrawLine(x0, y0, x1, y1, PixelOf(colour));
     WindowDrawn(WindowOp::Line, touched);
 }
 

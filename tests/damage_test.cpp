@@ -122,9 +122,10 @@ TEST(DamageList, TooManyBoxesBecomeTheirUnion) {
     EXPECT_EQ(damage.Boxes()[0], all);
 }
 
-// A line's pieces hold every pixel it draws, each piece little more than its
-// share of the line, so a slanting line goes out as a few small boxes.
-TEST(LinePieces, HoldEveryPixelOfTheLineAndLittleElse) {
+// A line's pieces hold every pixel it changed, each piece little more than
+// its share of the line, so a slanting line goes out as a few small boxes,
+// and a line drawn again over itself as none.
+TEST(LinePieces, HoldEveryPixelTheLineChangedAndLittleElse) {
     struct Case {
         long long x0, y0, x1, y1;
         std::size_t mostPieces;  // at most this many
@@ -146,28 +147,36 @@ TEST(LinePieces, HoldEveryPixelOfTheLineAndLittleElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
         Raster drawn(200, 150);
-        drawn.DrawLine(c.x0, c.y0, c.x1, c.y1, 1);
-        long long x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
+        // Part of the way already in the line's colour: those pixels change nothing.
+        drawn.Fill({0, 0, 200, 40}, 1);
+        const Raster before = drawn;
         std::vector<Rect> pieces;
-        if (drawn.NearEnds(x0, y0, x1, y1)) {
-            LinePieces(x0, y0, x1, y1, bounds, [&](const Rect& r) { pieces.push_back(r); });
-        }
+        drawn.DrawLine(c.x0, c.y0, c.x1, c.y1, 1, pieces);
         EXPECT_LE(pieces.size(), c.mostPieces);
-        std::vector<Rect> lit;
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 200; ++x)
-                if (drawn.At(x, y) != 0) lit.push_back({x, y, x + 1, y + 1});
+        Raster plain = before;
+        plain.DrawLine(c.x0, c.y0, c.x1, c.y1, 1);
+        std::vector<Rect> changed;
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                ASSERT_EQ(drawn.At(x, y), plain.At(x, y)) << x << "," << y;
+                if (drawn.At(x, y) != before.At(x, y)) changed.push_back({x, y, x + 1, y + 1});
+            }
+        }
         DamageList kept;
         for (const Rect& p : pieces) {
-            // Within the raster, and holding few pixels the line left alone.
+            // Within the raster, and holding few pixels the line did not change.
             EXPECT_EQ(Intersect(p, bounds), p);
             long long own = 0;
             for (int y = p.Top; y < p.Bottom; ++y)
-                for (int x = p.Left; x < p.Right; ++x) own += drawn.At(x, y) != 0;
+                for (int x = p.Left; x < p.Right; ++x) own += drawn.At(x, y) != before.At(x, y);
             EXPECT_LE(p.Area() - own, kLinePieceSlack);
             kept.Add(p);
         }
-        ExpectCovered(lit, kept, 200, 150);
+        ExpectCovered(changed, kept, 200, 150);
+        // The same line again changes nothing.
+        std::vector<Rect> again;
+        drawn.DrawLine(c.x1, c.y1, c.x0, c.y0, 1, again);
+        EXPECT_TRUE(again.empty());
     }
 }
 
