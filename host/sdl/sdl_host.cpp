@@ -255,12 +255,8 @@ void SdlHost::PumpEvents(double mayWait) {
     const double wait = path.WaitBound(mayWait);
     const double now = clock_.Seconds();
     if (nudge_) nudge_->Tick(now);
-    // While drawing goes on, the X connection is looked at once a frame;
-    // between, what was read already is handled.
-    if (wait <= 0 && !path.Pace().InputDue(now)) {
-        if (heard_) HandleQueued();
-        return;
-    }
+    // While drawing goes on, the X connection is looked at once a frame.
+    if (wait <= 0 && !path.Pace().InputDue(now)) return;
     TakeInput();
     if (wait <= 0) return;
     WaitForInput(now + wait);
@@ -271,22 +267,17 @@ void SdlHost::PumpEvents(double mayWait) {
 void SdlHost::TakeInput() {
     Presenting()->Pace().InputTaken(clock_.Seconds());
     SDL_PumpEvents();
-    HandleQueued();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        Dispatch(event);
+    }
+    if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
     // Asked of the keyboard at most once a frame, and only while such a key is held.
     const double now = clock_.Seconds();
     if (input_ && input_->HoldsKeys() && now >= nextHeldCheck_) {
         nextHeldCheck_ = now + Presenting()->Pace().Frame();
         input_->ForgetReleased();
     }
-}
-
-void SdlHost::HandleQueued() {
-    heard_ = false;
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        Dispatch(event);
-    }
-    if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
 }
 
 Display* SdlHost::XConnection() const {
@@ -326,18 +317,10 @@ void SdlHost::WaitForInput(double until) {
 }
 
 void SdlHost::HearCloseRequest() {
-    // Only the requests that do not wait for the drawing to end: SIGINT and
-    // SIGTERM, and a module's window gone; input waits for the next pump.
-    // Within the one look at the connection a frame.
-    PresentPath& path = *Presenting();
-    const double now = clock_.Seconds();
-    if (!path.Pace().InputDue(now)) return;
-    path.Pace().InputTaken(now);
-    SDL_PumpEvents();
-    heard_ = true;
-    SDL_Event quit;
-    if (SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1) QueryUnload(AppWindows);
-    if (module_ && moduleWindow_->Gone()) QueryUnload(AppWindows);
+    // Where no pump may come for a while (a wipe), input is taken between its
+    // frames all the same, within the one look at the connection a frame: a
+    // key, a click or SIGINT ends the show within a frame.
+    if (Presenting()->Pace().InputDue(clock_.Seconds())) TakeInput();
 }
 
 void SdlHost::Dispatch(const SDL_Event& event) {

@@ -104,7 +104,6 @@ private:
     void ClearScreen();
     // Input looked at once a frame: the X connection read, what came handled.
     void TakeInput();
-    void HandleQueued();
     void WaitForInput(double until);
     _XDisplay* XConnection() const;
 
@@ -116,7 +115,6 @@ private:
     int cursorCount_ = 0;
     bool screenResized_ = false;  // the last show ended for a new screen size
     double nextHeldCheck_ = 0;    // when the keyboard is next asked about keys held at the start
-    bool heard_ = false;          // events read from the connection wait in SDL's queue
 
     std::unique_ptr<ModuleWindow> moduleWindow_;
     std::unique_ptr<ShowWindow> showWindow_;
