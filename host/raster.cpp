@@ -139,10 +139,12 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
 
     const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width_ && x1 < width_ &&
                         y0 < height_ && y1 < height_;
+    // Held apart from the members: a store through a pixel pointer could
+    // otherwise be taken to change them, and each read again.
+    Pixel* const data = data_;
+    const long long pitch = pitch_, width = width_, height = height_;
     WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
-        if (inside || (x >= 0 && y >= 0 && x < width_ && y < height_)) {
-            data_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;
-        }
+        if (inside || (x >= 0 && y >= 0 && x < width && y < height)) data[y * pitch + x] = colour;
     });
     return touched;
 }
@@ -157,10 +159,12 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
     if (touched.Empty()) return {};
     Rect piece;
     long long count = 0;
+    Pixel* const data = data_;
+    const long long pitch = pitch_, width = width_, height = height_;
     WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
         const int px = static_cast<int>(x), py = static_cast<int>(y);
-        Pixel& pixel = data_[Index(px, py)];
+        Pixel& pixel = data[y * pitch + x];
         if (pixel == colour) return;
         pixel = colour;
         const Rect one{px, py, px + 1, py + 1};

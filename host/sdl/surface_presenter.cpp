@@ -7,19 +7,13 @@
 #include <algorithm>
 #include <bit>
 
+#include "host/sdl/x11.h"
+
 namespace zarvo {
 
 namespace {
 
 constexpr int kNativeOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-
-// The server refuses to attach memory it cannot share (a display across the
-// network, or one that runs as another user): an answer, not the end.
-bool attachFailed = false;
-int NoteAttachError(Display*, XErrorEvent*) {
-    attachFailed = true;
-    return 0;
-}
 
 }  // namespace
 
@@ -82,15 +76,20 @@ bool SurfacePresenter::ShareMemory(Visual* visual, int depth, int width, int hei
         return false;
     }
     segment_.readOnly = True;
-    attachFailed = false;
-    const XErrorHandler earlier = XSetErrorHandler(NoteAttachError);
-    const Status attached = XShmAttach(display_, &segment_);
-    XSync(display_, False);
-    XSetErrorHandler(earlier);
+    // The server refuses to attach memory it cannot share (a display across
+    // the network, or one that runs as another user): an answer, not the end.
+    bool refused = false;
+    Status attached = 0;
+    {
+        const XErrorsNoted noted(display_);
+        attached = XShmAttach(display_, &segment_);
+        XSync(display_, False);
+        refused = noted.Any();
+    }
     // Marked for removal now, the segment goes once both sides let go of it,
     // however the process ends.
     shmctl(segment_.shmid, IPC_RMID, nullptr);
-    if (attached == 0 || attachFailed) {
+    if (attached == 0 || refused) {
         shmdt(segment_.shmaddr);
         XDestroyImage(shared);
         return false;
