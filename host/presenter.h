@@ -1,5 +1,5 @@
-// Where the screen raster goes to be seen: a window surface, an 8-bit
-// window's colormap cells, or a test's shadow copy.
+// Where the screen raster goes to be seen: an X image the window is sent
+// from, an 8-bit window's colormap cells, or a test's shadow copy.
 #pragma once
 
 #include <vector>

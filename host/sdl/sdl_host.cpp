@@ -47,8 +47,6 @@ DisplayFacts Probe(const ShowPlace& place, unsigned long& window) {
 void SetHints(bool module, const DisplayFacts& display) {
     // Only X: SDL would otherwise fall back to drivers that show nothing.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    // A plain window surface, so only the changed boxes travel to the server.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // SDL keeps screen savers away while it runs, by resetting the idle time
     // and telling them of user activity: a module would wake the very screen
