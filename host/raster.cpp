@@ -128,13 +128,17 @@ bool Raster::NearEnds(long long& x0, long long& y0, long long& x1, long long& y1
     return true;
 }
 
+Rect Raster::LineBounds(long long x0, long long y0, long long x1, long long y1) const {
+    return {static_cast<int>(std::max(0LL, std::min(x0, x1))),
+            static_cast<int>(std::max(0LL, std::min(y0, y1))),
+            static_cast<int>(std::min<long long>(width_, std::max(x0, x1) + 1)),
+            static_cast<int>(std::min<long long>(height_, std::max(y0, y1) + 1))};
+}
+
 Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour) {
     if (!NearEnds(x0, y0, x1, y1)) return {};
 
-    Rect touched{static_cast<int>(std::max(0LL, std::min(x0, x1))),
-                 static_cast<int>(std::max(0LL, std::min(y0, y1))),
-                 static_cast<int>(std::min<long long>(width_, std::max(x0, x1) + 1)),
-                 static_cast<int>(std::min<long long>(height_, std::max(y0, y1) + 1))};
+    const Rect touched = LineBounds(x0, y0, x1, y1);
     if (touched.Empty()) return {};
 
     const bool inside = x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width_ && x1 < width_ &&
@@ -152,10 +156,7 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
 Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour,
                       std::vector<Rect>& changed) {
     if (!NearEnds(x0, y0, x1, y1)) return {};
-    Rect touched{static_cast<int>(std::max(0LL, std::min(x0, x1))),
-                 static_cast<int>(std::max(0LL, std::min(y0, y1))),
-                 static_cast<int>(std::min<long long>(width_, std::max(x0, x1) + 1)),
-                 static_cast<int>(std::min<long long>(height_, std::max(y0, y1) + 1))};
+    const Rect touched = LineBounds(x0, y0, x1, y1);
     if (touched.Empty()) return {};
     Rect piece;
     long long count = 0;

@@ -84,6 +84,8 @@ public:
                Pixel colour);
 
 private:
+    // The part of the raster a line between those ends can reach.
+    Rect LineBounds(long long x0, long long y0, long long x1, long long y1) const;
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_) +
                static_cast<std::size_t>(x);

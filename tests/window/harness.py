@@ -151,12 +151,7 @@ class Display:
         self.name = ":" + number.decode().strip()
 
     def __exit__(self, *exc):
-        for program in self._programs:
-            if program.poll() is None:
-                program.kill()
-            program.wait()
-            for f in program.captured:
-                f.close()
+        self._end_programs()
         if self._server is not None and self._server.poll() is None:
             self._server.terminate()
             try:
@@ -167,6 +162,15 @@ class Display:
         if self.runtime_dir is not None:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
         return False
+
+    def _end_programs(self):
+        """Every program started here ended, killed if still running, its output files closed."""
+        for program in self._programs:
+            if program.poll() is None:
+                program.kill()
+            program.wait()
+            for f in program.captured:
+                f.close()
 
     @property
     def server_pid(self):
@@ -184,12 +188,7 @@ class Display:
         program puts it back. False if that cannot be (the server is gone or a
         window stays), and the display is no good for another case. Anything
         else a case changes on the server stays: its resources, keys held down."""
-        for program in self._programs:
-            if program.poll() is None:
-                program.kill()
-            program.wait()
-            for f in program.captured:
-                f.close()
+        self._end_programs()
         self._programs = []
         for name in os.listdir(self.runtime_dir):
             path = os.path.join(self.runtime_dir, name)
