@@ -134,7 +134,6 @@ struct SdlText::Impl {
     bool FontconfigUp = false;
     FcConfig* Config = nullptr;
     std::map<std::string, Family, std::less<>> Families;  // by the name the show gave
-    std::vector<std::uint8_t> Coverage;
 
     TTF_Font* Open(const FontFile& face) const {
         return TTF_OpenFontIndexDPI(face.Path.c_str(), 12 * 8, face.Index, kEighthsDpi,
@@ -231,27 +230,17 @@ Rect SdlText::Draw(Raster& target, float x, float y, std::string_view text,
     if (width <= 0 || height <= 0 || 1LL * width * height > kLargestSurface) return {};
     if (left + width <= 0 || top + height <= 0) return {};
 
-    // White glyphs: the alpha channel alone carries the coverage.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(face.Font, utf8.c_str(), {255, 255, 255, 255});
+    // White on black in 256 shades: each 8-bit pixel is the glyph's coverage
+    // itself, laid on without a copy, at a quarter of a blended surface's size.
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Shaded(face.Font, utf8.c_str(), {255, 255, 255, 255}, {0, 0, 0, 255});
     if (!surface) return {};
     Rect touched;
-    const SDL_PixelFormat* format = surface->format;
-    if (format && format->BytesPerPixel == 4 && format->Amask != 0 &&
-        SDL_LockSurface(surface) == 0) {
-        const int w = surface->w, h = surface->h;
-        impl_->Coverage.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (int row = 0; row < h; ++row) {
-            const auto* from =
-                reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                                static_cast<std::ptrdiff_t>(row) * surface->pitch);
-            std::uint8_t* to = impl_->Coverage.data() + static_cast<std::ptrdiff_t>(row) * w;
-            for (int col = 0; col < w; ++col) {
-                to[col] = static_cast<std::uint8_t>((from[col] & format->Amask) >> format->Ashift);
-            }
-        }
-        SDL_UnlockSurface(surface);
+    if (surface->format && surface->format->BytesPerPixel == 1 && SDL_LockSurface(surface) == 0) {
         touched = target.Blend(static_cast<int>(left), static_cast<int>(top),
-                               impl_->Coverage.data(), w, h, w, PixelOf(style.Fore));
+                               static_cast<const std::uint8_t*>(surface->pixels), surface->w,
+                               surface->h, surface->pitch, PixelOf(style.Fore));
+        SDL_UnlockSurface(surface);
     }
     SDL_FreeSurface(surface);
     return touched;
