@@ -1,23 +1,99 @@
-// The display's sound lock: one copy of the display modes on a display plays,
-// whoever else holds the name keeps it silent, and the name goes with its holder.
-#include "host/sdl/locks.h"
-
+// The real host's locks: one show per user and display, one sound per display,
+// each a name that goes with its holder and that nobody else can take away.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
-namespace zarvo {
+#include "host/sdl/single_copy_lock.h"
+
+namespace zarvo::testing {
 namespace {
+
+TEST(SingleCopyLock, OneNameForEverySpellingOfADisplay) {
+    struct Case {
+        const char* display;
+        const char* name;
+    };
+    const Case cases[] = {
+        {":0", "zarvo-1000-:0"},
+        {":0.0", "zarvo-1000-:0"},
+        {":0.1", "zarvo-1000-:0"},
+        {"unix:0", "zarvo-1000-:0"},
+        {"unix:0.2", "zarvo-1000-:0"},
+        {":12", "zarvo-1000-:12"},
+        // Over TCP another server may answer: names of their own.
+        {"localhost:10.0", "zarvo-1000-localhost:10"},
+        {"box.example:3", "zarvo-1000-box.example:3"},
+        {"[::1]:4", "zarvo-1000-%5B%3A%3A1%5D:4"},
+        // Bytes that would make the name hard to read are escaped.
+        {":0\n", "zarvo-1000-:0%0A"},
+        {"caf\xc3\xa9:1", "zarvo-1000-caf%C3%A9:1"},
+        {"", "zarvo-1000-:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(LockName(1000, c.display), c.name);
+    }
+    // Always short enough for a socket address, however long the display's name.
+    EXPECT_EQ(LockName(1000, std::string(5000, 'x') + ":0").size(),
+              sizeof(sockaddr_un::sun_path) - 1);
+}
 
 // A display name of this test's own, so runs side by side do not meet.
 std::string Unique(const char* what) {
-    return std::string("sound-test-") + what + "-" + std::to_string(getpid()) + ":0";
+    return std::string("lock-test-") + what + "-" + std::to_string(getpid()) + ":0";
+}
+
+TEST(SingleCopyLock, ASecondTakerOfTheSameUserIsToldItIsHeld) {
+    const std::string display = Unique("second");
+    auto first = std::make_unique<SingleCopyLock>();
+    ASSERT_TRUE(first->Take(display));
+    EXPECT_TRUE(first->Take(display)) << "taken again by its holder";
+    // Far more second starts than a listening queue holds, none of them accepted by hand.
+    for (int i = 0; i < 300; ++i) {
+        SingleCopyLock second;
+        ASSERT_FALSE(second.Take(display)) << "attempt " << i;
+        EXPECT_FALSE(second.Held());
+    }
+    // Other displays are other locks.
+    SingleCopyLock elsewhere;
+    EXPECT_TRUE(elsewhere.Take(Unique("elsewhere")));
+    // Let go with its holder: the next start takes it.
+    first.reset();
+    SingleCopyLock next;
+    EXPECT_TRUE(next.Take(display));
+}
+
+TEST(SingleCopyLock, ANameBoundByWhatDoesNotAnswerRefusesTheLock) {
+    // A socket bound to the name that never listens: whose it is cannot be told.
+    const std::string display = Unique("squatted");
+    const AbstractAddress address(LockName(getuid(), display));
+    const int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(squatter, 0);
+    ASSERT_EQ(bind(squatter, address.Get(), address.length), 0);
+    SingleCopyLock lock;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        lock.Take(display);
+        ADD_FAILURE() << "the lock was taken or said to be held";
+    } catch (const LockRefused& e) {
+        const std::string line = e.what();
+        EXPECT_EQ(line.rfind("zarvo: ", 0), 0u) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(lock.Held());
+    close(squatter);
 }
 
 TEST(DisplaySoundLock, OneCopyADisplayPlaysUntilItEnds) {
-    const std::string display = Unique("one");
+    const std::string display = Unique("sound-one");
     auto first = std::make_unique<DisplaySoundLock>();
     ASSERT_TRUE(first->Mine(display));
     EXPECT_TRUE(first->Mine(display)) << "asked again by its holder";
@@ -28,14 +104,14 @@ TEST(DisplaySoundLock, OneCopyADisplayPlaysUntilItEnds) {
     EXPECT_FALSE(otherScreen.Mine(display + ".1"));
     // Another display is another lock.
     DisplaySoundLock elsewhere;
-    EXPECT_TRUE(elsewhere.Mine(Unique("elsewhere")));
+    EXPECT_TRUE(elsewhere.Mine(Unique("sound-elsewhere")));
     first.reset();
     EXPECT_TRUE(second.Mine(display));
 }
 
 TEST(DisplaySoundLock, ANameBoundByAnyoneElseKeepsTheCopySilent) {
     // As another user could: the name taken before any copy of ours starts.
-    const std::string display = Unique("squatted");
+    const std::string display = Unique("sound-squatted");
     const AbstractAddress address(LockName(getuid(), display, "sound"));
     const int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(squatter, 0);
@@ -52,4 +128,4 @@ TEST(LockName, KindsOfLockHaveNamesOfTheirOwn) {
 }
 
 }  // namespace
-}  // namespace zarvo
+}  // namespace zarvo::testing
