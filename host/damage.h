@@ -3,8 +3,9 @@
 // centre: merging every box that touches the last would grow one box over the
 // whole figure, so two boxes are merged only when their union wastes little.
 // The display is sent the boxes' union clipped to the boxes themselves, so a
-// box more costs little more than its pixels; a slanting line is kept as the
-// small boxes along it of the pixels it changed, not the box around it all.
+// box more costs little more than its pixels. A slanting line changes a pixel
+// or two a row, which no box fits: its changes are kept as those pixels
+// themselves, with the colour they took.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,15 @@ public:
     static constexpr std::size_t kRecent = 8;
     // Beyond this many boxes they are sent as their one union.
     static constexpr std::size_t kMostBoxes = 1024;
+    // Beyond this many pixels kept one by one they are sent as the box
+    // around them all: a long wait between presents keeps no more.
+    static constexpr std::size_t kMostDots = 1 << 16;
+
+    // Pixels that have each been set to colour, in the order set.
+    struct DotRun {
+        Pixel Colour;
+        std::size_t First, Count;  // in Dots()
+    };
 
     void Add(Rect box) {
         if (box.Empty()) return;
@@ -44,9 +54,29 @@ public:
         }
     }
 
-    bool Empty() const { return boxes_.empty(); }
+    void AddDots(Pixel colour, const std::vector<Dot>& dots) {
+        if (dots.empty()) return;
+        if (dots_.size() + dots.size() > kMostDots) {
+            const Rect all = Union(Around(dots_), Around(dots));
+            dots_.clear();
+            runs_.clear();
+            Add(all);
+            return;
+        }
+        if (runs_.empty() || runs_.back().Colour != colour) runs_.push_back({colour, dots_.size(), 0});
+        dots_.insert(dots_.end(), dots.begin(), dots.end());
+        runs_.back().Count += dots.size();
+    }
+
+    bool Empty() const { return boxes_.empty() && dots_.empty(); }
     const std::vector<Rect>& Boxes() const { return boxes_; }
-    void Clear() { boxes_.clear(); }
+    const std::vector<Dot>& Dots() const { return dots_; }
+    const std::vector<DotRun>& Runs() const { return runs_; }
+    void Clear() {
+        boxes_.clear();
+        dots_.clear();
+        runs_.clear();
+    }
 
     static bool WorthMerging(const Rect& a, const Rect& b) {
         const long long covered = a.Area() + b.Area() - Intersect(a, b).Area();
@@ -54,7 +84,15 @@ public:
     }
 
 private:
+    static Rect Around(const std::vector<Dot>& dots) {
+        Rect all;
+        for (const Dot& d : dots) all = Union(all, {d.X, d.Y, d.X + 1, d.Y + 1});
+        return all;
+    }
+
     std::vector<Rect> boxes_;
+    std::vector<Dot> dots_;
+    std::vector<DotRun> runs_;
 };
 
 }  // namespace zarvo

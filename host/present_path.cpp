@@ -20,8 +20,17 @@ void PresentPath::Shown() {
 }
 
 void PresentPath::Drawn(WindowOp op, const Rect* touched, std::size_t count) {
-    drawnSincePump_ = true;
     for (std::size_t i = 0; i < count; ++i) damage_.Add(touched[i]);
+    Paced(op);
+}
+
+void PresentPath::Drawn(WindowOp op, Pixel colour, const std::vector<Dot>& changed) {
+    damage_.AddDots(colour, changed);
+    Paced(op);
+}
+
+void PresentPath::Paced(WindowOp op) {
+    drawnSincePump_ = true;
     if (NominalCost(op) == 0) return;
     double now = clock_.Seconds();
     const double wake = pacing_.Drawn(op, now);
@@ -69,7 +78,7 @@ void PresentPath::PresentIfDue() {
 void PresentPath::Send(double now, bool force) {
     if (!shown_ || damage_.Empty() || presenter_ == nullptr) return;
     if (heldBack_ && !force) return;
-    const bool sent = presenter_->Put(screen_(), damage_.Boxes());
+    const bool sent = presenter_->Put(screen_(), damage_);
     damage_.Clear();
     if (sent) pacing_.Presented(now);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "host/damage.h"
 #include "host/pacing.h"
@@ -51,6 +52,8 @@ public:
     void Drawn(WindowOp op, const Rect& touched) { Drawn(op, &touched, 1); }
     // One operation that touched these boxes.
     void Drawn(WindowOp op, const Rect* touched, std::size_t count);
+    // One operation that set these pixels to colour.
+    void Drawn(WindowOp op, Pixel colour, const std::vector<Dot>& changed);
     // The kept image was refreshed onto the window: all of it goes out, on
     // the next frame.
     void Refreshed();
@@ -69,6 +72,7 @@ public:
     void Present() { Send(clock_.Seconds(), true); }
 
 private:
+    void Paced(WindowOp op);
     void Send(double now, bool force);
 
     PaceClock& clock_;

@@ -2,8 +2,7 @@
 // from, an 8-bit window's colormap cells, or a test's shadow copy.
 #pragma once
 
-#include <vector>
-
+#include "host/damage.h"
 #include "host/raster.h"
 
 namespace zarvo {
@@ -11,9 +10,11 @@ namespace zarvo {
 class Presenter {
 public:
     virtual ~Presenter() = default;
-    // Puts these boxes of the screen on the display. False when nothing
+    // Puts what changed on the display: the pixels set one by one first, in
+    // the order set, then the boxes as the screen now holds them, so that
+    // whatever a box covers ends as the screen has it. False when nothing
     // could be sent this time (no surface to send to, say).
-    virtual bool Put(const Raster& screen, const std::vector<Rect>& boxes) = 0;
+    virtual bool Put(const Raster& screen, const DamageList& changed) = 0;
 };
 
 }  // namespace zarvo

@@ -154,49 +154,38 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
 }
 
 Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour,
-                      std::vector<Rect>& changed) {
+                      std::vector<Dot>& changed) {
     if (!NearEnds(x0, y0, x1, y1)) return {};
     const Rect touched = LineBounds(x0, y0, x1, y1);
     if (touched.Empty()) return {};
-    Rect piece;
-    long long count = 0;
-    const auto note = [&](Pixel* pixel, int px, int py) {
-        if (*pixel == colour) return;
-        *pixel = colour;
-        const Rect one{px, py, px + 1, py + 1};
-        const Rect grown = Union(piece, one);
-        if (grown.Area() - (count + 1) > kLinePieceSlack) {
-            changed.push_back(piece);
-            piece = one;
-            count = 1;
-            return;
-        }
-        piece = grown;
-        ++count;
-    };
     // A slanting line's pixels each lie on a row of their own, most of them
     // far from the cache: asked for a stretch ahead, they come in together
     // rather than one after the other, each read waiting on the one before.
     struct Ahead {
         Pixel* pixel;
-        int x, y;
+        Dot at;
     };
     constexpr int kAhead = 32;
     Ahead ahead[kAhead];
     int waiting = 0;
+    const auto settle = [&] {
+        for (int i = 0; i < waiting; ++i) {
+            if (*ahead[i].pixel == colour) continue;
+            *ahead[i].pixel = colour;
+            changed.push_back(ahead[i].at);
+        }
+        waiting = 0;
+    };
     Pixel* const data = data_;
     const long long pitch = pitch_, width = width_, height = height_;
     WalkLine(x0, y0, x1, y1, [&](long long x, long long y) {
         if (x < 0 || y < 0 || x >= width || y >= height) return;
         Pixel* pixel = data + y * pitch + x;
         __builtin_prefetch(pixel, 1);
-        ahead[waiting++] = {pixel, static_cast<int>(x), static_cast<int>(y)};
-        if (waiting < kAhead) return;
-        for (const Ahead& a : ahead) note(a.pixel, a.x, a.y);
-        waiting = 0;
+        ahead[waiting++] = {pixel, {static_cast<int>(x), static_cast<int>(y)}};
+        if (waiting == kAhead) settle();
     });
-    for (int i = 0; i < waiting; ++i) note(ahead[i].pixel, ahead[i].x, ahead[i].y);
-    if (!piece.Empty()) changed.push_back(piece);
+    settle();
     return touched;
 }
 

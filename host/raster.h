@@ -19,10 +19,6 @@ constexpr int RedOf(Pixel p) { return static_cast<int>((p >> 16) & 0xFFu); }
 constexpr int GreenOf(Pixel p) { return static_cast<int>((p >> 8) & 0xFFu); }
 constexpr int BlueOf(Pixel p) { return static_cast<int>(p & 0xFFu); }
 
-// Pixels a box of a line's changes may hold beyond the changed ones: about
-// what one more box costs to send.
-constexpr long long kLinePieceSlack = 8;
-
 // Half-open: Left <= x < Right, Top <= y < Bottom.
 struct Rect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -32,6 +28,12 @@ struct Rect {
     int Height() const { return Bottom - Top; }
     long long Area() const { return Empty() ? 0 : 1LL * Width() * Height(); }
     bool operator==(const Rect&) const = default;
+};
+
+// One pixel's place.
+struct Dot {
+    int X = 0, Y = 0;
+    bool operator==(const Dot&) const = default;
 };
 
 Rect Union(const Rect& a, const Rect& b);
@@ -68,12 +70,11 @@ public:
     // Every pixel of the 1-pixel line from one end to the other, both ends
     // included; only what falls on the raster is drawn.
     Rect DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour);
-    // The same line, adding to changed small boxes along it that hold every
-    // pixel it changed, each with at most kLinePieceSlack pixels besides:
-    // the parts of the screen to send again. A line over one of its own
-    // colour changes nothing.
+    // The same line, adding to changed each pixel it changed, in the order
+    // drawn: what is to be sent again. A line over one of its own colour
+    // changes nothing.
     Rect DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour,
-                  std::vector<Rect>& changed);
+                  std::vector<Dot>& changed);
     // The ends DrawLine walks between: a line from far away is first cut
     // down to the part near the raster. False when none of it is near.
     bool NearEnds(long long& x0, long long& y0, long long& x1, long long& y1) const;

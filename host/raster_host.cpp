@@ -77,12 +77,12 @@ void RasterHost::Line(float x, float y, Colour colour) {
     penX_ = x;
     penY_ = y;
     if (path_) {
-        // Only what the line changed goes to the display again, as small
-        // boxes along it: a slanting line's box is mostly pixels it left
-        // alone, and a figure's lines run over their own again and again.
-        pieces_.clear();
-        if (drawn) ScreenRaster().DrawLine(x0, y0, x1, y1, PixelOf(colour), pieces_);
-        path_->Drawn(WindowOp::Line, pieces_.data(), pieces_.size());
+        // Only the pixels the line changed go to the display again: a
+        // slanting line's box is mostly pixels it left alone, and a figure's
+        // lines run over their own again and again.
+        changed_.clear();
+        if (drawn) ScreenRaster().DrawLine(x0, y0, x1, y1, PixelOf(colour), changed_);
+        path_->Drawn(WindowOp::Line, PixelOf(colour), changed_);
         return;
     }
     Rect touched;

@@ -96,7 +96,7 @@ private:
     Brush nextBrush_ = 1;
     std::unordered_map<Brush, Pixel> brushes_;
     std::unique_ptr<PresentPath> path_;
-    std::vector<Rect> pieces_;  // of the line drawn last
+    std::vector<Dot> changed_;  // by the line drawn last
 };
 
 // Window coordinates arrive as singles; pixels are their nearest integers,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -122,62 +123,79 @@ TEST(DamageList, TooManyBoxesBecomeTheirUnion) {
     EXPECT_EQ(damage.Boxes()[0], all);
 }
 
-// A line's pieces hold every pixel it changed, each piece little more than
-// its share of the line, so a slanting line goes out as a few small boxes,
-// and a line drawn again over itself as none.
-TEST(LinePieces, HoldEveryPixelTheLineChangedAndLittleElse) {
+// A line reports exactly the pixels it changed, each once: a slanting line
+// goes out as its own pixels, and a line drawn again over itself as none.
+TEST(LineChanges, AreThePixelsTheLineChangedAndNoOthers) {
     struct Case {
         long long x0, y0, x1, y1;
-        std::size_t mostPieces;  // at most this many
     };
     const Case cases[] = {
-        {5, 5, 5, 5, 1},                // a point
-        {0, 10, 199, 10, 1},            // level: one box, nothing wasted
-        {30, 0, 30, 149, 1},            // upright
-        {0, 0, 149, 149, 75},           // the steepest waste: a box every few pixels
-        {199, 0, 0, 149, 100},          // the other diagonal, drawn from the far end
-        {10, 20, 190, 50, 30},          // shallow
-        {20, 140, 40, 5, 30},           // steep
-        {-80, -30, 120, 170, 100},      // in from beyond the top left corner
-        {150, 75, 100000, 90000, 100},  // far out past the bottom right
-        {-70000, 75, 70000, 76, 2},     // level through, from far away both ways
-        {-50, -50, -10, -20, 0},        // wholly off
+        {5, 5, 5, 5},                // a point
+        {0, 10, 199, 10},            // level
+        {30, 0, 30, 149},            // upright
+        {0, 0, 149, 149},            // diagonal
+        {199, 0, 0, 149},            // the other diagonal, drawn from the far end
+        {10, 20, 190, 50},           // shallow
+        {20, 140, 40, 5},            // steep
+        {-80, -30, 120, 170},        // in from beyond the top left corner
+        {150, 75, 100000, 90000},    // far out past the bottom right
+        {-70000, 75, 70000, 76},     // level through, from far away both ways
+        {-50, -50, -10, -20},        // wholly off
     };
-    const Rect bounds{0, 0, 200, 150};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
         Raster drawn(200, 150);
         // Part of the way already in the line's colour: those pixels change nothing.
         drawn.Fill({0, 0, 200, 40}, 1);
         const Raster before = drawn;
-        std::vector<Rect> pieces;
-        drawn.DrawLine(c.x0, c.y0, c.x1, c.y1, 1, pieces);
-        EXPECT_LE(pieces.size(), c.mostPieces);
+        std::vector<Dot> dots;
+        drawn.DrawLine(c.x0, c.y0, c.x1, c.y1, 1, dots);
         Raster plain = before;
         plain.DrawLine(c.x0, c.y0, c.x1, c.y1, 1);
-        std::vector<Rect> changed;
+        std::vector<Dot> changed;
         for (int y = 0; y < 150; ++y) {
             for (int x = 0; x < 200; ++x) {
                 ASSERT_EQ(drawn.At(x, y), plain.At(x, y)) << x << "," << y;
-                if (drawn.At(x, y) != before.At(x, y)) changed.push_back({x, y, x + 1, y + 1});
+                if (drawn.At(x, y) != before.At(x, y)) changed.push_back({x, y});
             }
         }
-        DamageList kept;
-        for (const Rect& p : pieces) {
-            // Within the raster, and holding few pixels the line did not change.
-            EXPECT_EQ(Intersect(p, bounds), p);
-            long long own = 0;
-            for (int y = p.Top; y < p.Bottom; ++y)
-                for (int x = p.Left; x < p.Right; ++x) own += drawn.At(x, y) != before.At(x, y);
-            EXPECT_LE(p.Area() - own, kLinePieceSlack);
-            kept.Add(p);
-        }
-        ExpectCovered(changed, kept, 200, 150);
+        std::vector<Dot> sorted = dots;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Dot& a, const Dot& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
+        EXPECT_EQ(sorted, changed);
         // The same line again changes nothing.
-        std::vector<Rect> again;
+        std::vector<Dot> again;
         drawn.DrawLine(c.x1, c.y1, c.x0, c.y0, 1, again);
         EXPECT_TRUE(again.empty());
     }
+}
+
+// Pixels kept one by one keep their colours in the order drawn, and too many
+// of them become the box around them all, which the screen's pixels fill.
+TEST(DamageList, KeepsPixelsByColourInOrderAndFoldsTooManyIntoABox) {
+    DamageList damage;
+    damage.AddDots(7, {{1, 1}, {2, 2}});
+    damage.AddDots(7, {{3, 3}});
+    damage.AddDots(9, {{2, 2}});
+    damage.AddDots(7, {});
+    EXPECT_FALSE(damage.Empty());
+    ASSERT_EQ(damage.Runs().size(), 2u);
+    EXPECT_EQ(damage.Runs()[0].Colour, 7u);
+    EXPECT_EQ(damage.Runs()[0].Count, 3u);
+    EXPECT_EQ(damage.Runs()[1].Colour, 9u);
+    EXPECT_EQ(damage.Dots()[damage.Runs()[1].First], (Dot{2, 2}));
+    EXPECT_TRUE(damage.Boxes().empty());
+
+    std::vector<Dot> many(DamageList::kMostDots, Dot{400, 300});
+    many.back() = {10, 500};
+    damage.AddDots(9, many);
+    EXPECT_TRUE(damage.Dots().empty());
+    EXPECT_TRUE(damage.Runs().empty());
+    ASSERT_EQ(damage.Boxes().size(), 1u);
+    EXPECT_EQ(damage.Boxes()[0], (Rect{1, 1, 401, 501}));
+
+    damage.Clear();
+    EXPECT_TRUE(damage.Empty());
 }
 
 TEST(DamageList, EmptyBoxesAreNotKept) {

@@ -95,14 +95,19 @@ TEST(Host, AShowEndedByItsHostForANewSizeSaysSoAndSkipsTheCloseSequence) {
     EXPECT_TRUE(host.Terminated());
 }
 
-// Copies every box presented into a raster of its own: what a display shows.
+// Sets every pixel presented and copies every box presented into a raster of
+// its own, as a display would.
 class ShadowPresenter final : public Presenter {
 public:
-    bool Put(const Raster& screen, const std::vector<Rect>& boxes) override {
+    bool Put(const Raster& screen, const DamageList& changed) override {
         if (shadow.Width() != screen.Width() || shadow.Height() != screen.Height()) {
             shadow.Resize(screen.Width(), screen.Height());
         }
-        for (const Rect& box : boxes)
+        for (const DamageList::DotRun& run : changed.Runs()) {
+            for (std::size_t i = run.First; i < run.First + run.Count; ++i)
+                shadow.Plot(changed.Dots()[i].X, changed.Dots()[i].Y, run.Colour);
+        }
+        for (const Rect& box : changed.Boxes())
             CopyBlock(shadow, box.Left, box.Top, box.Width(), box.Height(), screen, box.Left,
                       box.Top);
         ++presents;

@@ -158,7 +158,7 @@ private:
 class TimedPresenter final : public Presenter {
 public:
     explicit TimedPresenter(PaceClock& clock) : clock_(clock) {}
-    bool Put(const Raster&, const std::vector<Rect>&) override {
+    bool Put(const Raster&, const DamageList&) override {
         times.push_back(clock_.Seconds());
         return true;
     }

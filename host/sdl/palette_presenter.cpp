@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "host/sdl/points.h"
+
 namespace zarvo {
 
 PalettePresenter::PalettePresenter(Display* display, Window window, int width, int height)
@@ -107,10 +109,13 @@ void PalettePresenter::BuildNearest() {
     }
 }
 
-bool PalettePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes) {
+bool PalettePresenter::Put(const Raster& screen, const DamageList& changed) {
     if (image_ == nullptr) return true;
     const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
-    for (const Rect& box : boxes) {
+    // An image request carries no foreground, so one GC serves both.
+    PutPoints(display_, gc_, window_, changed, limit, points_,
+              [this](Pixel pixel) { return CellOf(pixel); });
+    for (const Rect& box : changed.Boxes()) {
         const Rect r = Intersect(box, limit);
         if (r.Empty()) continue;
         for (int y = r.Top; y < r.Bottom; ++y) {

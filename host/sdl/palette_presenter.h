@@ -1,7 +1,8 @@
 // Sends the screen raster to a window on a display of 8 bits or fewer, where
 // no window surface can be had: a colour cube, as large as the display's
 // default colormap has room for, is allocated in it, and each changed box
-// goes out with XPutImage as the cells of the nearest colours held.
+// goes out with XPutImage as the cells of the nearest colours held, and each
+// pixel set one by one as a point in its cell.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -23,7 +24,7 @@ public:
     PalettePresenter(const PalettePresenter&) = delete;
     PalettePresenter& operator=(const PalettePresenter&) = delete;
 
-    bool Put(const Raster& screen, const std::vector<Rect>& boxes) override;
+    bool Put(const Raster& screen, const DamageList& changed) override;
 
     // The colormap cell shown for a 0x00RRGGBB pixel.
     unsigned long CellOf(Pixel p) const {
@@ -47,6 +48,7 @@ private:
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     std::vector<char> bytes_;
+    std::vector<XPoint> points_;
     int levels_ = 0;           // per channel of the cube allocated; 0 when none could be
     std::vector<Cell> cells_;  // the colours that can be shown
     std::vector<unsigned long> allocated_;               // the cells of those that are ours

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "host/sdl/points.h"
 #include "host/sdl/x11.h"
 
 namespace zarvo {
@@ -26,6 +27,7 @@ SurfacePresenter::SurfacePresenter(Display* display, Window window, int width, i
     Visual* visual = attributes.visual;
     const int depth = attributes.depth;
     gc_ = XCreateGC(display_, window_, 0, nullptr);
+    pointGc_ = XCreateGC(display_, window_, 0, nullptr);
     image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                           static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image_ == nullptr) return;
@@ -115,39 +117,44 @@ SurfacePresenter::~SurfacePresenter() {
         XDestroyImage(image_);
     }
     if (gc_ != nullptr) XFreeGC(display_, gc_);
+    if (pointGc_ != nullptr) XFreeGC(display_, pointGc_);
+}
+
+unsigned long SurfacePresenter::ValueOf(Pixel pixel) const {
+    if (direct_) return pixel;
+    const unsigned long channels[3] = {static_cast<unsigned long>(RedOf(pixel)),
+                                       static_cast<unsigned long>(GreenOf(pixel)),
+                                       static_cast<unsigned long>(BlueOf(pixel))};
+    unsigned long value = 0;
+    for (int c = 0; c < 3; ++c) {
+        const unsigned long moved =
+            shift_[c] >= 0 ? channels[c] << shift_[c] : channels[c] >> -shift_[c];
+        value |= moved & mask_[c];
+    }
+    return value;
 }
 
 void SurfacePresenter::Convert(const Raster& screen, const Rect& box) {
     for (int y = box.Top; y < box.Bottom; ++y) {
         const Pixel* from = screen.Row(y);
-        for (int x = box.Left; x < box.Right; ++x) {
-            const unsigned long channels[3] = {static_cast<unsigned long>(RedOf(from[x])),
-                                               static_cast<unsigned long>(GreenOf(from[x])),
-                                               static_cast<unsigned long>(BlueOf(from[x]))};
-            unsigned long value = 0;
-            for (int c = 0; c < 3; ++c) {
-                const unsigned long moved =
-                    shift_[c] >= 0 ? channels[c] << shift_[c] : channels[c] >> -shift_[c];
-                value |= moved & mask_[c];
-            }
-            XPutPixel(image_, x, y, value);
-        }
+        for (int x = box.Left; x < box.Right; ++x) XPutPixel(image_, x, y, ValueOf(from[x]));
     }
 }
 
-bool SurfacePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes) {
+bool SurfacePresenter::Put(const Raster& screen, const DamageList& changed) {
     if (image_ == nullptr) return true;
-    const bool inSegment = shared_ && screen.Row(0) == storage_ && screen.Pitch() == pitch_ &&
-                           screen.Width() <= sharedImage_->width &&
-                           screen.Height() <= sharedImage_->height;
-    if (direct_ && !inSegment) {
-        // Straight from the raster's own memory, wherever that is.
-        image_->data = reinterpret_cast<char*>(const_cast<Pixel*>(screen.Row(0)));
-        image_->width = screen.Width();
-        image_->height = screen.Height();
-        image_->bytes_per_line = screen.Pitch() * static_cast<int>(sizeof(Pixel));
-    }
     const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
+    // Pixels set one by one go as points in their colour: the server sets
+    // each where it is, with nothing around it read or written.
+    PutPoints(display_, pointGc_, window_, changed, limit, points_,
+              [this](Pixel pixel) { return ValueOf(pixel); });
+    PutBoxes(screen, changed.Boxes(), limit);
+    XFlush(display_);
+    return true;
+}
+
+void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& boxes,
+                                const Rect& limit) {
     clip_.clear();
     Rect all;
     for (const Rect& box : boxes) {
@@ -159,7 +166,10 @@ bool SurfacePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes)
                          static_cast<unsigned short>(r.Height())});
         all = Union(all, r);
     }
-    if (all.Empty()) return true;
+    if (all.Empty()) return;
+    const bool inSegment = shared_ && screen.Row(0) == storage_ && screen.Pitch() == pitch_ &&
+                           screen.Width() <= sharedImage_->width &&
+                           screen.Height() <= sharedImage_->height;
     if (inSegment) {
         // One request for the union, clipped to the boxes: the server copies
         // their pixels only, and a box more is a rectangle more in the clip.
@@ -172,15 +182,20 @@ bool SurfacePresenter::Put(const Raster& screen, const std::vector<Rect>& boxes)
         XShmPutImage(display_, window_, gc_, sharedImage_, all.Left, all.Top, all.Left, all.Top,
                      static_cast<unsigned>(all.Width()), static_cast<unsigned>(all.Height()),
                      False);
-    } else {
-        // Every pixel of an image request travels: each box on its own.
-        for (const XRectangle& r : clip_) {
-            XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, r.width, r.height);
-        }
+        return;
+    }
+    if (direct_) {
+        // Straight from the raster's own memory, wherever that is.
+        image_->data = reinterpret_cast<char*>(const_cast<Pixel*>(screen.Row(0)));
+        image_->width = screen.Width();
+        image_->height = screen.Height();
+        image_->bytes_per_line = screen.Pitch() * static_cast<int>(sizeof(Pixel));
+    }
+    // Every pixel of an image request travels: each box on its own.
+    for (const XRectangle& r : clip_) {
+        XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, r.width, r.height);
     }
     if (direct_) image_->data = nullptr;
-    XFlush(display_);
-    return true;
 }
 
 }  // namespace zarvo

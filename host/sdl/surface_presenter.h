@@ -1,7 +1,8 @@
 // Presents on a 24- or 32-bit display with X images of the program's own,
 // sent with XShmPutImage where the server shares memory with the program and
-// XPutImage where it does not (a display across the network), and no round
-// trip: the server has the boxes once the connection is flushed. Where the
+// XPutImage where it does not (a display across the network), pixels set one
+// by one as points, and no round trip: the server has them once the
+// connection is flushed. Where the
 // window's pixels are laid out as the raster's (0x00RRGGBB in 32 bits, in
 // the program's byte order) the screen raster draws straight into the shared
 // image, which is then the only copy of the screen; any other visual has
@@ -30,15 +31,19 @@ public:
     int StoragePitch() const { return pitch_; }
     bool SharesMemory() const { return shared_; }
 
-    bool Put(const Raster& screen, const std::vector<Rect>& boxes) override;
+    bool Put(const Raster& screen, const DamageList& changed) override;
 
 private:
     bool ShareMemory(Visual* visual, int depth, int width, int height);
+    // The window's pixel value for a raster pixel.
+    unsigned long ValueOf(Pixel pixel) const;
     void Convert(const Raster& screen, const Rect& box);
+    void PutBoxes(const Raster& screen, const std::vector<Rect>& boxes, const Rect& limit);
 
     Display* display_;
     Window window_;
     GC gc_ = nullptr;
+    GC pointGc_ = nullptr;  // unclipped, in the colour of the points it last sent
     XImage* image_ = nullptr;  // over the raster's own memory, or a converted copy
     XImage* sharedImage_ = nullptr;
     XShmSegmentInfo segment_{};
@@ -48,6 +53,7 @@ private:
     int pitch_ = 0;
     std::vector<char> converted_;
     std::vector<XRectangle> clip_;
+    std::vector<XPoint> points_;
     int shift_[3] = {0, 0, 0};  // where the top bit of each 8-bit channel goes
     unsigned long mask_[3] = {0, 0, 0};
 };
