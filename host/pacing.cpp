@@ -5,12 +5,17 @@
 
 namespace zarvo {
 
+void Pacing::SetFrame(double seconds) {
+    frame_ = seconds;
+    ahead_ = frame_ * std::max(1.0, std::round(1 / (kPresentsPerSecond * frame_)));
+}
+
 double Pacing::Drawn(WindowOp op, double now) {
     const double cost = NominalCost(op);
     if (cost == 0) return now;
     // A slow stretch is not made up for later by drawing faster than nominal.
     pace_ = std::max(pace_, now - frame_) + cost;
-    return pace_ >= now + frame_ ? pace_ : now;
+    return pace_ >= now + ahead_ ? pace_ : now;
 }
 
 int Pacing::IdleWaitMilliseconds(double now) const {

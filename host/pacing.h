@@ -1,7 +1,8 @@
 // Drawing on the window paced to a nominal cost for each operation, so a
 // figure grows and a wipe sweeps at the same speed on any machine and the
 // program sleeps instead of spinning; and what changed sent on at most once a
-// display refresh. Plain arithmetic: the clock's value is passed in.
+// display refresh, and while drawing goes on once for each of its sleeps.
+// Plain arithmetic: the clock's value is passed in.
 #pragma once
 
 namespace zarvo {
@@ -19,12 +20,21 @@ constexpr double NominalCost(WindowOp op) {
                                                         : 0.0;
 }
 
+// While drawing goes on, what changed goes out about this many times a
+// second, on whole frames: as often as the eye follows a figure growing, and
+// each present wakes the display server up.
+constexpr double kPresentsPerSecond = 30;
+
 class Pacing {
 public:
-    explicit Pacing(double frame = 1.0 / 60) : frame_(frame) {}
+    explicit Pacing(double frame = 1.0 / 60) { SetFrame(frame); }
 
     double Frame() const { return frame_; }  // seconds per display refresh
-    void SetFrame(double seconds) { frame_ = seconds; }
+    void SetFrame(double seconds);
+    // How far the drawing runs ahead of its pace before it sleeps, and so
+    // how long it sleeps: the whole frames nearest to a present's share of a
+    // second, at least one.
+    double Ahead() const { return ahead_; }
     // As at the start: no present yet, and no drawing paced.
     void Reset() {
         pace_ = 0;
@@ -35,16 +45,19 @@ public:
     // Where the nominal cost of the drawing has got to.
     double Pace() const { return pace_; }
     // One operation drawn at now. Returns the time to sleep until: later
-    // than now only once the drawing has run a frame ahead of the clock.
+    // than now only once the drawing has run Ahead() of the clock.
     double Drawn(WindowOp op, double now);
 
-    // A present is due a frame after the last one.
+    // A present may follow the last one a frame later.
     double NextPresent() const { return lastPresent_ + frame_; }
     bool PresentDue(double now) const { return now - lastPresent_ >= frame_; }
+    // Drawing that never sleeps (a machine too slow for the pace) has what
+    // it changed sent all the same, once two sleeps' worth has passed.
+    bool PresentOverdue(double now) const { return now - lastPresent_ >= 2 * ahead_; }
     void Presented(double now) { lastPresent_ = now; }
 
-    // Input is taken once a frame, which keeps it within a frame of coming:
-    // a pump between costs a read of the clock.
+    // Input is looked for at least once a frame, which keeps it within a
+    // frame of coming: a pump between costs a read of the clock.
     bool InputDue(double now) const { return now - lastInput_ >= frame_; }
     void InputTaken(double now) { lastInput_ = now; }
 
@@ -54,7 +67,8 @@ public:
     int IdleWaitMilliseconds(double now) const;
 
 private:
-    double frame_;
+    double frame_ = 1.0 / 60;
+    double ahead_ = 2.0 / 60;
     double pace_ = 0;
     double lastPresent_ = -1;
     double lastInput_ = -1;

@@ -32,16 +32,19 @@ void PresentPath::Drawn(WindowOp op, Pixel colour, const std::vector<Dot>& chang
 void PresentPath::Paced(WindowOp op) {
     drawnSincePump_ = true;
     if (NominalCost(op) == 0) return;
-    double now = clock_.Seconds();
+    const double now = clock_.Seconds();
     const double wake = pacing_.Drawn(op, now);
     if (wake > now) {
+        // Ahead of its pace: what the drawing changed goes out and it
+        // sleeps, one wake-up for each present.
+        if (pacing_.PresentDue(now)) Send(now, false);
         clock_.SleepUntil(wake);
-        now = clock_.Seconds();
-    }
-    if (pacing_.PresentDue(now)) {
+    } else if (pacing_.PresentOverdue(now)) {
         Send(now, false);
-        if (betweenFrames_) betweenFrames_();
+    } else {
+        return;
     }
+    if (betweenFrames_) betweenFrames_();
 }
 
 void PresentPath::Refreshed() {
@@ -54,7 +57,10 @@ bool PresentPath::Pumped() {
     const bool idle = !drawnSincePump_;
     drawnSincePump_ = false;
     idleAtPump_ = idle;
-    PresentIfDue();
+    // Amid drawing, what it changed waits for its next sleep; a pump with
+    // nothing drawn since the last may wait itself, so it goes out first.
+    const double now = clock_.Seconds();
+    if (idle ? pacing_.PresentDue(now) : pacing_.PresentOverdue(now)) Send(now, false);
     return idle;
 }
 

@@ -32,9 +32,9 @@ public:
         : clock_(clock), screen_(std::move(screen)) {}
 
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
-    // Called after each present made in the midst of drawing, where no pump
-    // may come for a while (a wipe across a wide window): the host takes up
-    // there what cannot wait, such as a request to close.
+    // Called after each sleep and present made in the midst of drawing,
+    // where no pump may come for a while (a wipe across a wide window): the
+    // host takes up there what cannot wait, such as a request to close.
     void BetweenFrames(std::function<void()> call) { betweenFrames_ = std::move(call); }
     Pacing& Pace() { return pacing_; }
     const DamageList& Damage() const { return damage_; }
@@ -59,7 +59,8 @@ public:
     void Refreshed();
 
     // At a pump: presents what is due. True when nothing was drawn since the
-    // pump before, so the pump may wait for input.
+    // pump before, so the pump may wait for input; while drawing goes on,
+    // its changes go out as it sleeps.
     bool Pumped();
     void PresentIfDue();
     // How long the pump just made may wait for input, mayWait being how long

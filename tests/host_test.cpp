@@ -172,7 +172,8 @@ TEST(Host, PresentingPacesTheWipesOnTheVirtualClockAsOnTheRealOne) {
             const double start = show.host->MonotonicSeconds();
             show.form->WipeColumns();
             const double strips = 2.0 * (show.form->CentreX + 1);
-            EXPECT_NEAR(show.host->MonotonicSeconds() - start, strips * kCopyCost, 2.0 / 60);
+            // Ahead of the clock by at most what the drawing runs ahead before it sleeps.
+            EXPECT_NEAR(show.host->MonotonicSeconds() - start, strips * kCopyCost, 3.0 / 60);
         }
     }
 }

@@ -47,9 +47,9 @@ TEST(Pacing, APacedRunSleepsUntilItsNominalCost) {
         Pacing pacing(kFrame);
         const double end = PacedRun(pacing, c.op, c.n, c.start);
         // Never past the whole cost; short of it by the frame the pace may
-        // start behind the clock and the part of a frame not yet slept.
+        // start behind the clock and what it ran ahead and did not sleep.
         EXPECT_LE(end - c.start, c.cost + 1e-9);
-        EXPECT_GE(end - c.start, c.cost - 2 * kFrame - 1e-9);
+        EXPECT_GE(end - c.start, c.cost - kFrame - pacing.Ahead() - 1e-9);
     }
 }
 
@@ -65,9 +65,34 @@ TEST(Pacing, ASlowStretchIsNotMadeUpByDrawingFasterThanNominal) {
         const double resumed = before + c.stall;
         const double end = PacedRun(pacing, WindowOp::Line, c.after, resumed);
         // Drawn after the stall at no more than the nominal speed: at most a
-        // frame of slack at each end, none of the stall's time taken back.
-        EXPECT_GE(end - resumed, c.after * kPlotCost - 2 * kFrame);
+        // frame of slack before and the run ahead after, none of the stall's
+        // time taken back.
+        EXPECT_GE(end - resumed, c.after * kPlotCost - kFrame - pacing.Ahead());
         EXPECT_LE(end - resumed, c.after * kPlotCost + 1e-9);
+    }
+}
+
+// The drawing sleeps, and presents, about 30 times a second, on whole frames.
+TEST(Pacing, TheDrawingRunsAheadByTheWholeFramesNearestAPresentsShare) {
+    struct Case {
+        double frame;
+        double ahead;
+    };
+    const Case cases[] = {
+        {1.0 / 60, 2.0 / 60},  {1.0 / 144, 5.0 / 144}, {1.0 / 120, 4.0 / 120},
+        {1.0 / 30, 1.0 / 30},  {1.0 / 20, 1.0 / 20},   {1.0 / 1000, 33.0 / 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(1 / c.frame);
+        Pacing pacing(c.frame);
+        EXPECT_DOUBLE_EQ(pacing.Ahead(), c.ahead);
+        Pacing set;
+        set.SetFrame(c.frame);
+        EXPECT_DOUBLE_EQ(set.Ahead(), c.ahead);
+        // Overdue after two sleeps' worth with no present.
+        set.Presented(10);
+        EXPECT_FALSE(set.PresentOverdue(10 + 2 * c.ahead - 1e-6));
+        EXPECT_TRUE(set.PresentOverdue(10 + 2 * c.ahead + 1e-9));
     }
 }
 
@@ -188,6 +213,35 @@ TEST(PresentPath, PresentsAtMostOnceAFrameHoweverFastTheDrawing) {
             EXPECT_GE(presenter.times[i] - presenter.times[i - 1], kFrame - 2 * step) << i;
         }
     }
+}
+
+// A figure's points with a pump after each: every present comes just before
+// a sleep, one a sleep, so they follow one another by the run ahead; the
+// last changes go out at the pump that finds nothing new drawn.
+TEST(PresentPath, WhileDrawingGoesOnItPresentsOnceForEachSleep) {
+    SteppingClock clock(1e-6);
+    Raster screen(64, 48);
+    PresentPath path(clock, [&]() -> const Raster& { return screen; });
+    TimedPresenter presenter(clock);
+    path.SetPresenter(&presenter);
+    path.Pace().SetFrame(kFrame);
+    path.Shown();
+    presenter.times.clear();
+    const double start = clock.Seconds();
+    for (int i = 0; i < 4800; ++i) {
+        path.Drawn(WindowOp::Line, 1, {{i % 64, i % 48}});
+        path.Pumped();
+    }
+    const double drawn = clock.Seconds() - start;
+    EXPECT_NEAR(drawn, 4800 * kPlotCost, kFrame + path.Pace().Ahead());
+    const double ahead = path.Pace().Ahead();
+    EXPECT_NEAR(double(presenter.times.size()), drawn / ahead, 1.5);
+    for (std::size_t i = 1; i < presenter.times.size(); ++i) {
+        EXPECT_NEAR(presenter.times[i] - presenter.times[i - 1], ahead, 0.002) << i;
+    }
+    EXPECT_FALSE(path.Damage().Empty());
+    path.Pumped();
+    EXPECT_TRUE(path.Damage().Empty());
 }
 
 TEST(PresentPath, TheKeptImageHoldsPresentsBackUntilItsRefresh) {

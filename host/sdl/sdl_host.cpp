@@ -3,9 +3,8 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <pthread.h>
-
-#include <csignal>
+#include <cerrno>
+#include <ctime>
 
 #include "host/sdl/input.h"
 #include "host/sdl/locks.h"
@@ -54,6 +53,8 @@ void SetHints(bool module, const DisplayFacts& display) {
     if (module) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // What the show's request to keep screen savers away says on the session bus.
     SDL_SetHint(SDL_HINT_APP_NAME, "zarvo");
+    // SIGINT and SIGTERM are the host's own, heard by its waits.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Showing zarvo");
     if (display.Depth <= 8) {
         // SDL would pick an 8-bit TrueColor visual if the server has one; the
@@ -78,7 +79,7 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     // Events held apart from video, so that starting video again (for a new
     // screen size) keeps SIGINT and SIGTERM turned into requests to close.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
-    PresentPath& path = StartPresenting(clock_);
+    PresentPath& path = StartPresenting(pacedClock_);
     path.BetweenFrames([this] { HearCloseRequest(); });
     if (module_) {
         try {
@@ -253,17 +254,26 @@ void SdlHost::PumpEvents(double mayWait) {
     const double wait = path.WaitBound(mayWait);
     const double now = clock_.Seconds();
     if (nudge_) nudge_->Tick(now);
-    // While drawing goes on, the X connection is looked at once a frame.
-    if (wait <= 0 && !path.Pace().InputDue(now)) return;
-    TakeInput();
+    // While drawing goes on, a pump is a read of the clock unless input came.
+    if (InputWanted(now)) TakeInput();
     if (wait <= 0) return;
     WaitForInput(now + wait);
     path.PresentIfDue();
-    TakeInput();
+    if (InputWanted(clock_.Seconds())) TakeInput();
+}
+
+bool SdlHost::InputWanted(double now) {
+    return inputCame_ || Presenting()->Pace().InputDue(now) || now >= nextSdlPump_ ||
+           (input_ && input_->HoldsKeys() && now >= nextHeldCheck_);
 }
 
 void SdlHost::TakeInput() {
-    Presenting()->Pace().InputTaken(clock_.Seconds());
+    const double taken = clock_.Seconds();
+    inputCame_ = false;
+    Presenting()->Pace().InputTaken(taken);
+    // SDL's pump also keeps the display's own blanking away, every 30 s.
+    nextSdlPump_ = taken + 1;
+    if (closeSignals_.Take()) QueryUnload(AppWindows);
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -288,37 +298,38 @@ void SdlHost::WaitForInput(double until) {
     Display* display = XConnection();
     if (display == nullptr) {
         clock_.SleepUntil(until);
+        inputCame_ = true;  // nothing watched: look when the sleep is over
         return;
     }
-    // SIGINT and SIGTERM end the show through a flag that SDL's handler sets
-    // and its pump reads: held off from the last look at that flag until the
-    // wait begins, one that comes in between still cuts the wait short.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &ending, &before);
-    SDL_PumpEvents();
-    const bool queued =
-        XEventsQueued(display, QueuedAlready) > 0 ||
-        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-    const double left = until - clock_.Seconds();
-    if (!queued && left > 0) {
-        XFlush(display);
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    // What has been read already waits in a queue no poll sees.
+    if (XEventsQueued(display, QueuedAlready) > 0 ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        inputCame_ = true;
+        return;
+    }
+    XFlush(display);
+    pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {closeSignals_.Fd(), POLLIN, 0}};
+    for (;;) {
+        const double left = until - clock_.Seconds();
+        if (left <= 0) break;
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(left);
         timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
-        ppoll(&connection, 1, &timeout, &before);
+        const int ready = ppoll(watched, 2, &timeout, nullptr);
+        if (ready > 0) {
+            inputCame_ = true;
+            return;
+        }
+        if (ready < 0 && errno != EINTR) break;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // Nothing came while it slept: that was the look for input.
+    Presenting()->Pace().InputTaken(clock_.Seconds());
 }
 
 void SdlHost::HearCloseRequest() {
     // Where no pump may come for a while (a wipe), input is taken between its
-    // frames all the same, within the one look at the connection a frame: a
-    // key, a click or SIGINT ends the show within a frame.
-    if (Presenting()->Pace().InputDue(clock_.Seconds())) TakeInput();
+    // frames all the same: a key, a click or SIGINT ends the show at once.
+    if (InputWanted(clock_.Seconds())) TakeInput();
 }
 
 void SdlHost::Dispatch(const SDL_Event& event) {

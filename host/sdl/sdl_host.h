@@ -22,6 +22,7 @@
 #include "host/random.h"
 #include "host/raster_host.h"
 #include "host/sdl/clock.h"
+#include "host/sdl/close_signals.h"
 #include "host/sdl/x11.h"
 
 union SDL_Event;
@@ -71,8 +72,8 @@ public:
     std::int32_t sndPlaySoundA(const char* path, unsigned flags) override;
 
     using Host::PumpEvents;
-    // Looks at the X connection at most once a frame while drawing goes on;
-    // with nothing drawn, sleeps until input comes or mayWait is over.
+    // Reads the X connection only when input has come, and at most once a
+    // frame; with nothing drawn, sleeps until input comes or mayWait is over.
     void PumpEvents(double mayWait) override;
     float Clock() override { return static_cast<float>(Now().SecondsSinceMidnight()); }
     LocalTime Now() override { return LocalNow(); }
@@ -102,19 +103,40 @@ private:
     // The screen all black at the size drawn, in the presenter's memory when
     // it has some to draw in.
     void ClearScreen();
-    // Input looked at once a frame: the X connection read, what came handled.
+    // The X connection read, what came handled.
     void TakeInput();
+    // Whether input is to be taken: it has come, or no wait has looked for
+    // it for a frame, or SDL's own pump is due.
+    bool InputWanted(double now);
+    // Sleeps until then or until input comes, whichever is first.
     void WaitForInput(double until);
     _XDisplay* XConnection() const;
+
+    // The pacing's sleeps are waits for input: a key during a figure is
+    // taken as it comes, and a sleep that nothing cut short was the look at
+    // the connection for its frame.
+    class WakingClock final : public PaceClock {
+    public:
+        explicit WakingClock(SdlHost& host) : host_(host) {}
+        double Seconds() override { return MonotonicNow(); }
+        void SleepUntil(double seconds) override { host_.WaitForInput(seconds); }
+
+    private:
+        SdlHost& host_;
+    };
 
     bool module_;
     DisplayFacts display_;
     Rect bounds_;  // the primary display in screen pixels, or the module's window at (0, 0)
     RealClock clock_;
+    WakingClock pacedClock_{*this};
+    CloseSignals closeSignals_;
     UniformSource uniform_;
     int cursorCount_ = 0;
     bool screenResized_ = false;  // the last show ended for a new screen size
     double nextHeldCheck_ = 0;    // when the keyboard is next asked about keys held at the start
+    bool inputCame_ = false;      // a wait was cut short by input or a signal
+    double nextSdlPump_ = 0;      // when SDL's pump must run whether input came or not
 
     std::unique_ptr<ModuleWindow> moduleWindow_;
     std::unique_ptr<ShowWindow> showWindow_;

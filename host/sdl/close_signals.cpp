@@ -1,0 +1,67 @@
+#include "host/sdl/close_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zarvo {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+
+volatile sig_atomic_t heard = 0;
+// One pipe for the process, never closed: a handler running on another
+// thread as a host goes away still writes where it should.
+int readEnd = -1, writeEnd = -1;
+
+void Heard(int) {
+    const int saved = errno;
+    heard = 1;
+    const char byte = 1;
+    // Non-blocking: a full pipe already says what this would.
+    [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+CloseSignals::CloseSignals() {
+    int ends[2];
+    if (readEnd < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    }
+    read_ = readEnd;
+    for (const int number : kSignals) {
+        struct sigaction now {};
+        if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction take {};
+        take.sa_handler = Heard;
+        take.sa_flags = SA_RESTART;
+        sigemptyset(&take.sa_mask);
+        sigaction(number, &take, nullptr);
+    }
+}
+
+CloseSignals::~CloseSignals() {
+    for (const int number : kSignals) {
+        struct sigaction now {};
+        if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == Heard) {
+            signal(number, SIG_DFL);
+        }
+    }
+}
+
+bool CloseSignals::Take() {
+    if (heard == 0) return false;
+    heard = 0;
+    char bytes[64];
+    while (read(read_, bytes, sizeof bytes) > 0) {
+    }
+    return true;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,26 @@
+// SIGINT and SIGTERM as requests to close the show, heard through a pipe
+// that every wait for input watches: whichever thread the signal lands on,
+// a wait wakes at once, and no pump has to run to find out.
+#pragma once
+
+namespace zarvo {
+
+class CloseSignals {
+public:
+    // Takes both signals, where they would end the process outright (one
+    // ignored when the program started stays ignored).
+    CloseSignals();
+    ~CloseSignals();
+    CloseSignals(const CloseSignals&) = delete;
+    CloseSignals& operator=(const CloseSignals&) = delete;
+
+    // Readable once a signal has come.
+    int Fd() const { return read_; }
+    // Whether one came since the last call.
+    bool Take();
+
+private:
+    int read_ = -1;
+};
+
+}  // namespace zarvo
