@@ -77,7 +77,7 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     ExpectXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
     // Events held apart from video, so that starting video again (for a new
-    // screen size) keeps SIGINT and SIGTERM turned into requests to close.
+    // screen size) leaves the event queue as it is.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
     PresentPath& path = StartPresenting(pacedClock_);
     path.BetweenFrames([this] { HearCloseRequest(); });
