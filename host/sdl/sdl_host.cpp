@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -269,6 +270,7 @@ bool SdlHost::InputWanted(double now) {
 
 void SdlHost::TakeInput() {
     const double taken = clock_.Seconds();
+    lastRead_ = taken;
     inputCame_ = false;
     Presenting()->Pace().InputTaken(taken);
     // SDL's pump also keeps the display's own blanking away, every 30 s.
@@ -301,29 +303,38 @@ void SdlHost::WaitForInput(double until) {
         inputCame_ = true;  // nothing watched: look when the sleep is over
         return;
     }
-    // What has been read already waits in a queue no poll sees.
-    if (XEventsQueued(display, QueuedAlready) > 0 ||
-        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        inputCame_ = true;
-        return;
-    }
     XFlush(display);
-    pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {closeSignals_.Fd(), POLLIN, 0}};
+    // What has been read already waits in a queue no poll sees.
+    const bool queued =
+        XEventsQueued(display, QueuedAlready) > 0 ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    // The connection is read at most once a frame, however fast input comes
+    // (a pointer moved, say): until a frame has passed since the last read,
+    // only the signals are watched.
+    const double readable = lastRead_ + Presenting()->Pace().Frame();
+    pollfd watched[2] = {{closeSignals_.Fd(), POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+    bool looked = false;
     for (;;) {
-        const double left = until - clock_.Seconds();
-        if (left <= 0) break;
+        const double now = clock_.Seconds();
+        if (now >= until) break;
+        looked = now >= readable;
+        if (looked && queued) {
+            inputCame_ = true;
+            return;
+        }
+        const double left = (looked ? until : std::min(until, readable)) - now;
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(left);
         timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
-        const int ready = ppoll(watched, 2, &timeout, nullptr);
+        const int ready = ppoll(watched, looked ? 2 : 1, &timeout, nullptr);
         if (ready > 0) {
             inputCame_ = true;
             return;
         }
         if (ready < 0 && errno != EINTR) break;
     }
-    // Nothing came while it slept: that was the look for input.
-    Presenting()->Pace().InputTaken(clock_.Seconds());
+    // Nothing came while it watched: that was the look for input.
+    if (looked) Presenting()->Pace().InputTaken(clock_.Seconds());
 }
 
 void SdlHost::HearCloseRequest() {

@@ -136,6 +136,7 @@ private:
     bool screenResized_ = false;  // the last show ended for a new screen size
     double nextHeldCheck_ = 0;    // when the keyboard is next asked about keys held at the start
     bool inputCame_ = false;      // a wait was cut short by input or a signal
+    double lastRead_ = -1;        // when the connection was last read
     double nextSdlPump_ = 0;      // when SDL's pump must run whether input came or not
 
     std::unique_ptr<ModuleWindow> moduleWindow_;
