@@ -20,7 +20,7 @@ namespace {
 // SIGTERM on a thread of its own, with the signal blocked everywhere else.
 void EndAsOnSigterm(int) { kill(getpid(), SIGTERM); }
 
-// SDL turns SIGINT and SIGTERM into a request to close, which runs the show's
+// The host turns SIGINT and SIGTERM into a request to close, which runs the show's
 // close sequence (the pointer shown again, in the middle). The other signals
 // that would end the process outright (the terminal or session going away,
 // a quit key, a timer or a user signal nobody here asked for) are passed on

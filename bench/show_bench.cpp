@@ -9,6 +9,7 @@
 
 #include "app/form1.h"
 #include "host/headless/headless_host.h"
+#include "host/presenter.h"
 
 namespace zarvo {
 namespace {
@@ -44,6 +45,56 @@ void DrawFigurePoints(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * 4800, benchmark::Counter::kIsRate);
 }
 BENCHMARK(DrawFigurePoints)->Apply(Sizes);
+
+// Counts what a display is sent: pixels set one by one and pixels in boxes.
+class CountingPresenter final : public Presenter {
+public:
+    bool Put(const Raster&, const DamageList& changed) override {
+        ++presents;
+        sent += static_cast<long long>(changed.Dots().size());
+        for (const Rect& box : changed.Boxes()) sent += box.Area();
+        return true;
+    }
+    long long presents = 0, sent = 0;
+};
+
+// A figure drawn with presents paced on the virtual clock: how many pixels
+// go to the display for each one the figure changed, and how many presents.
+void PresentFigure(benchmark::State& state) {
+    CountingPresenter presenter;
+    HeadlessHost host(HeadlessOptions{.Width = static_cast<int>(state.range(0)),
+                                      .Height = static_cast<int>(state.range(1)),
+                                      .PumpStep = 1e-5,
+                                      .Present = &presenter});
+    host.SetRecording(false);
+    host.SetExecutableFolder("/nonexistent-folder");
+    Form1 form(host);
+    form.Form_Load();
+    form.PaintInitialBackdrop();
+    host.ShowForm();
+    const auto H = form.ScreenH;
+    const auto ring = static_cast<std::int16_t>(RoundHalfEven(H / 2.0));
+    const auto roll = static_cast<std::int16_t>(RoundHalfEven(H / 5.0));
+    const auto min = static_cast<std::int16_t>(RoundHalfEven(H / 10.0));
+    long long changed = 0;
+    presenter.presents = presenter.sent = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Raster before = host.Screen();
+        state.ResumeTiming();
+        form.DrawFigure(ring, roll, min);
+        host.PresentNow();
+        state.PauseTiming();
+        const Raster& after = host.Screen();
+        for (int y = 0; y < after.Height(); ++y)
+            for (int x = 0; x < after.Width(); ++x) changed += after.At(x, y) != before.At(x, y);
+        state.ResumeTiming();
+    }
+    const double figures = double(state.iterations());
+    state.counters["sent/changed"] = double(presenter.sent) / double(changed);
+    state.counters["presents/figure"] = double(presenter.presents) / figures;
+}
+BENCHMARK(PresentFigure)->Apply(Sizes);
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
