@@ -63,7 +63,8 @@ public:
             Add(all);
             return;
         }
-        if (runs_.empty() || runs_.back().Colour != colour) runs_.push_back({colour, dots_.size(), 0});
+        if (runs_.empty() || runs_.back().Colour != colour)
+            runs_.push_back({colour, dots_.size(), 0});
         dots_.insert(dots_.end(), dots.begin(), dots.end());
         runs_.back().Count += dots.size();
     }

@@ -130,17 +130,17 @@ TEST(LineChanges, AreThePixelsTheLineChangedAndNoOthers) {
         long long x0, y0, x1, y1;
     };
     const Case cases[] = {
-        {5, 5, 5, 5},                // a point
-        {0, 10, 199, 10},            // level
-        {30, 0, 30, 149},            // upright
-        {0, 0, 149, 149},            // diagonal
-        {199, 0, 0, 149},            // the other diagonal, drawn from the far end
-        {10, 20, 190, 50},           // shallow
-        {20, 140, 40, 5},            // steep
-        {-80, -30, 120, 170},        // in from beyond the top left corner
-        {150, 75, 100000, 90000},    // far out past the bottom right
-        {-70000, 75, 70000, 76},     // level through, from far away both ways
-        {-50, -50, -10, -20},        // wholly off
+        {5, 5, 5, 5},              // a point
+        {0, 10, 199, 10},          // level
+        {30, 0, 30, 149},          // upright
+        {0, 0, 149, 149},          // diagonal
+        {199, 0, 0, 149},          // the other diagonal, drawn from the far end
+        {10, 20, 190, 50},         // shallow
+        {20, 140, 40, 5},          // steep
+        {-80, -30, 120, 170},      // in from beyond the top left corner
+        {150, 75, 100000, 90000},  // far out past the bottom right
+        {-70000, 75, 70000, 76},   // level through, from far away both ways
+        {-50, -50, -10, -20},      // wholly off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);

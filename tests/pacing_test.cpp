@@ -79,8 +79,8 @@ TEST(Pacing, TheDrawingRunsAheadByTheWholeFramesNearestAPresentsShare) {
         double ahead;
     };
     const Case cases[] = {
-        {1.0 / 60, 2.0 / 60},  {1.0 / 144, 5.0 / 144}, {1.0 / 120, 4.0 / 120},
-        {1.0 / 30, 1.0 / 30},  {1.0 / 20, 1.0 / 20},   {1.0 / 1000, 33.0 / 1000},
+        {1.0 / 60, 2.0 / 60}, {1.0 / 144, 5.0 / 144}, {1.0 / 120, 4.0 / 120},
+        {1.0 / 30, 1.0 / 30}, {1.0 / 20, 1.0 / 20},   {1.0 / 1000, 33.0 / 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(1 / c.frame);

@@ -2,9 +2,8 @@
 
 namespace zarvo {
 
-void PutPoints(Display* display, GC gc, Window window, const DamageList& changed,
-               const Rect& limit, std::vector<XPoint>& points,
-               const std::function<unsigned long(Pixel)>& valueOf) {
+void PutPoints(Display* display, GC gc, Window window, const DamageList& changed, const Rect& limit,
+               std::vector<XPoint>& points, const std::function<unsigned long(Pixel)>& valueOf) {
     const std::vector<Dot>& dots = changed.Dots();
     for (const DamageList::DotRun& run : changed.Runs()) {
         points.clear();

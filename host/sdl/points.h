@@ -14,8 +14,7 @@ namespace zarvo {
 
 // Sends the runs of changed in order, each in the window's value for its
 // colour, leaving out what lies beyond limit; points is room to build them in.
-void PutPoints(Display* display, GC gc, Window window, const DamageList& changed,
-               const Rect& limit, std::vector<XPoint>& points,
-               const std::function<unsigned long(Pixel)>& valueOf);
+void PutPoints(Display* display, GC gc, Window window, const DamageList& changed, const Rect& limit,
+               std::vector<XPoint>& points, const std::function<unsigned long(Pixel)>& valueOf);
 
 }  // namespace zarvo

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>

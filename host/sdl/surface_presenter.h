@@ -43,7 +43,7 @@ private:
     Display* display_;
     Window window_;
     GC gc_ = nullptr;
-    GC pointGc_ = nullptr;  // unclipped, in the colour of the points it last sent
+    GC pointGc_ = nullptr;     // unclipped, in the colour of the points it last sent
     XImage* image_ = nullptr;  // over the raster's own memory, or a converted copy
     XImage* sharedImage_ = nullptr;
     XShmSegmentInfo segment_{};
