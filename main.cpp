@@ -11,6 +11,7 @@
 #include "app/form1.h"
 #include "command_line.h"
 #include "host/quoted.h"
+#include "host/sdl/close_signals.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/single_copy_lock.h"
 
@@ -32,13 +33,7 @@ void RouteEndingSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     for (const int number :
          {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU}) {
-        struct sigaction now {};
-        if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
-        struct sigaction route {};
-        route.sa_handler = EndAsOnSigterm;
-        route.sa_flags = SA_RESTART;
-        sigemptyset(&route.sa_mask);
-        sigaction(number, &route, nullptr);
+        zarvo::CatchIfDefault(number, EndAsOnSigterm);
     }
 }
 

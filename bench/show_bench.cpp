@@ -15,15 +15,25 @@ namespace zarvo {
 namespace {
 
 struct Stage {
-    explicit Stage(const benchmark::State& state)
+    explicit Stage(const benchmark::State& state, Presenter* present = nullptr)
         : host(std::make_unique<HeadlessHost>(
               HeadlessOptions{.Width = static_cast<int>(state.range(0)),
-                              .Height = static_cast<int>(state.range(1))})),
+                              .Height = static_cast<int>(state.range(1)),
+                              .PumpStep = present != nullptr ? 1e-5 : 0.001,
+                              .Present = present})),
           form(std::make_unique<Form1>(*host)) {
         host->SetRecording(false);
         host->SetExecutableFolder("/nonexistent-folder");
         form->Form_Load();
         form->PaintInitialBackdrop();
+        if (present != nullptr) host->ShowForm();
+    }
+    // A figure as the show draws one on this screen.
+    bool DrawFigure() {
+        const auto H = form->ScreenH;
+        return form->DrawFigure(static_cast<std::int16_t>(RoundHalfEven(H / 2.0)),
+                                static_cast<std::int16_t>(RoundHalfEven(H / 5.0)),
+                                static_cast<std::int16_t>(RoundHalfEven(H / 10.0)));
     }
     std::unique_ptr<HeadlessHost> host;
     std::unique_ptr<Form1> form;
@@ -35,11 +45,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void DrawFigurePoints(benchmark::State& state) {
     Stage s(state);
-    const auto H = s.form->ScreenH;
-    const auto ring = static_cast<std::int16_t>(RoundHalfEven(H / 2.0));
-    const auto roll = static_cast<std::int16_t>(RoundHalfEven(H / 5.0));
-    const auto min = static_cast<std::int16_t>(RoundHalfEven(H / 10.0));
-    for (auto _ : state) s.form->DrawFigure(ring, roll, min);
+    for (auto _ : state) s.DrawFigure();
     state.SetItemsProcessed(state.iterations() * 4800);
     state.counters["points/s"] =
         benchmark::Counter(double(state.iterations()) * 4800, benchmark::Counter::kIsRate);
@@ -62,37 +68,23 @@ public:
 // go to the display for each one the figure changed, and how many presents.
 void PresentFigure(benchmark::State& state) {
     CountingPresenter presenter;
-    HeadlessHost host(HeadlessOptions{.Width = static_cast<int>(state.range(0)),
-                                      .Height = static_cast<int>(state.range(1)),
-                                      .PumpStep = 1e-5,
-                                      .Present = &presenter});
-    host.SetRecording(false);
-    host.SetExecutableFolder("/nonexistent-folder");
-    Form1 form(host);
-    form.Form_Load();
-    form.PaintInitialBackdrop();
-    host.ShowForm();
-    const auto H = form.ScreenH;
-    const auto ring = static_cast<std::int16_t>(RoundHalfEven(H / 2.0));
-    const auto roll = static_cast<std::int16_t>(RoundHalfEven(H / 5.0));
-    const auto min = static_cast<std::int16_t>(RoundHalfEven(H / 10.0));
-    long long changed = 0;
+    Stage s(state, &presenter);
     presenter.presents = presenter.sent = 0;
+    long long changed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Raster before = host.Screen();
+        const Raster before = s.host->Screen();
         state.ResumeTiming();
-        form.DrawFigure(ring, roll, min);
-        host.PresentNow();
+        s.DrawFigure();
+        s.host->PresentNow();
         state.PauseTiming();
-        const Raster& after = host.Screen();
+        const Raster& after = s.host->Screen();
         for (int y = 0; y < after.Height(); ++y)
             for (int x = 0; x < after.Width(); ++x) changed += after.At(x, y) != before.At(x, y);
         state.ResumeTiming();
     }
-    const double figures = double(state.iterations());
     state.counters["sent/changed"] = double(presenter.sent) / double(changed);
-    state.counters["presents/figure"] = double(presenter.presents) / figures;
+    state.counters["presents/figure"] = double(presenter.presents) / double(state.iterations());
 }
 BENCHMARK(PresentFigure)->Apply(Sizes);
 

@@ -57,10 +57,10 @@ bool PresentPath::Pumped() {
     const bool idle = !drawnSincePump_;
     drawnSincePump_ = false;
     idleAtPump_ = idle;
-    // Amid drawing, what it changed waits for its next sleep; a pump with
-    // nothing drawn since the last may wait itself, so it goes out first.
-    const double now = clock_.Seconds();
-    if (idle ? pacing_.PresentDue(now) : pacing_.PresentOverdue(now)) Send(now, false);
+    // Amid drawing, what it changed goes out as the drawing sleeps (or is
+    // overdue); a pump with nothing drawn since the last may wait itself, so
+    // it goes out first.
+    if (idle) PresentIfDue();
     return idle;
 }
 

@@ -28,6 +28,16 @@ void Heard(int) {
 
 }  // namespace
 
+void CatchIfDefault(int number, void (*handler)(int)) {
+    struct sigaction now {};
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction take {};
+    take.sa_handler = handler;
+    take.sa_flags = SA_RESTART;
+    sigemptyset(&take.sa_mask);
+    sigaction(number, &take, nullptr);
+}
+
 CloseSignals::CloseSignals() {
     int ends[2];
     if (readEnd < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -35,15 +45,7 @@ CloseSignals::CloseSignals() {
         writeEnd = ends[1];
     }
     read_ = readEnd;
-    for (const int number : kSignals) {
-        struct sigaction now {};
-        if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
-        struct sigaction take {};
-        take.sa_handler = Heard;
-        take.sa_flags = SA_RESTART;
-        sigemptyset(&take.sa_mask);
-        sigaction(number, &take, nullptr);
-    }
+    for (const int number : kSignals) CatchIfDefault(number, Heard);
 }
 
 CloseSignals::~CloseSignals() {

@@ -5,6 +5,11 @@
 
 namespace zarvo {
 
+// Has handler take the signal, unless something other than its default was
+// set before: one ignored when the program started (SIGHUP under nohup)
+// stays ignored.
+void CatchIfDefault(int number, void (*handler)(int));
+
 class CloseSignals {
 public:
     // Takes both signals, where they would end the process outright (one
