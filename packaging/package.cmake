@@ -7,9 +7,9 @@ set(zarvo_top ${PROJECT_SOURCE_DIR})
 set(zarvo_gzipped ${PROJECT_BINARY_DIR}/gzipped)
 
 # The manual page and the changelog both carry the version: a release changes all three together.
-file(STRINGS ${zarvo_top}/data/zarvo.6 zarvo_man_title REGEX "^\\.TH ")
+file(STRINGS ${zarvo_top}/packaging/zarvo.6 zarvo_man_title REGEX "^\\.TH ")
 if(NOT zarvo_man_title MATCHES "\"zarvo ${PROJECT_VERSION}\"")
-  message(FATAL_ERROR "data/zarvo.6 does not name zarvo ${PROJECT_VERSION} in its .TH line")
+  message(FATAL_ERROR "packaging/zarvo.6 does not name zarvo ${PROJECT_VERSION} in its .TH line")
 endif()
 file(STRINGS ${zarvo_top}/packaging/changelog zarvo_changes LIMIT_COUNT 1)
 if(NOT zarvo_changes MATCHES "^zarvo \\(${PROJECT_VERSION}\\) ")
@@ -19,7 +19,7 @@ endif()
 # Debian wants both gzipped at the highest level and without a time stamp or name (-9n),
 # so that the same sources make the same package.
 set(zarvo_gzipped_files)
-foreach(source data/zarvo.6 packaging/changelog)
+foreach(source packaging/zarvo.6 packaging/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${zarvo_gzipped}/${name}.gz
@@ -32,10 +32,10 @@ foreach(source data/zarvo.6 packaging/changelog)
 endforeach()
 add_custom_target(zarvo_gzipped ALL DEPENDS ${zarvo_gzipped_files})
 
-install(FILES data/zarvo-menu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+install(FILES packaging/zarvo-menu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME zarvo.desktop)
 # Drawn by scripts/make-icon from the show's own curve.
-install(FILES data/zarvo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES packaging/zarvo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${zarvo_gzipped}/zarvo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES packaging/copyright ${zarvo_gzipped}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 TOP = sys.argv[1]
-ICON = os.path.join(TOP, "data", "zarvo.svg")
+ICON = os.path.join(TOP, "packaging", "zarvo.svg")
 
 
 class Icon(unittest.TestCase):
@@ -17,7 +17,7 @@ class Icon(unittest.TestCase):
         made = subprocess.run([sys.executable, os.path.join(TOP, "scripts", "make-icon"), "-"],
                               capture_output=True, check=True).stdout
         with open(ICON, "rb") as f:
-            self.assertEqual(f.read(), made, "data/zarvo.svg is stale: run scripts/make-icon")
+            self.assertEqual(f.read(), made, "packaging/zarvo.svg is stale: run scripts/make-icon")
 
     def test_it_draws_the_figure_on_the_tile_at_48_pixels(self):
         png = subprocess.run(["rsvg-convert", "-w", "48", "-h", "48", ICON],
