@@ -33,9 +33,10 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-  "${sudo[@]}" apt-get update -qq
-  # Through env, so the setting survives sudo's clean environment.
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  # Through env, so the setting survives sudo's clean environment; another install under way
+  # (a second setup, the system's own updates) is waited for rather than failed on.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
     "${missing[@]}"
 fi
 
