@@ -6,7 +6,7 @@
 # what makes and checks the Debian package, and the screen savers it is tried
 # with, with D-Bus's session tools; for scripts/measure-show, XScreenSaver's
 # xspirograph and the X protocol for Python. With --package, only what building
-# the package needs (scripts/package), and no build.
+# the package needs (scripts/package: debian/control's Build-Depends), and no build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -15,12 +15,12 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool imagemagick x11-apps python3 procps desktop-file-utils
-             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev lintian man-db librsvg2-bin
+             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib)
 fi
 if [[ "${1:-}" == "--package" ]]; then
-  packages+=(dpkg-dev)
+  packages+=(dpkg-dev debhelper)
 fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -1,25 +1,33 @@
-"""The Debian package as a user gets it: built by scripts/package, passed by
-lintian, installed with `apt install ./zarvo_VERSION_ARCH.deb` into a copy of
-this machine, run from there, started by XScreenSaver, the MATE screensaver and
-xsecurelock set up as the README says, purged, and nothing of it left behind.
+"""The Debian package as a user gets it: built from debian/ by scripts/package (twice,
+in two folders, to the same bytes), passed by lintian, installed with
+`apt install ./zarvo_VERSION_ARCH.deb` into a copy of this machine, run from there,
+started by XScreenSaver, the MATE screensaver and xsecurelock set up as the README
+says, purged, and nothing of it left behind.
 
 The copy is an overlay whose lower layer is / and whose upper layer lives in
 memory, mounted in a mount namespace of the test's own and entered with chroot,
 so the machine itself is never changed; a network namespace of its own keeps its
-X server apart and shows that apt needs no download. Installing needs root and
+X server apart and shows that apt needs no download. What the package leaves or
+takes away is read from the upper layer, which holds only what the copy changed:
+the machine's own doings meanwhile are no part of it. Installing needs root and
 unshare: without them that part is skipped (status 77).
 
 Usage: package_test.py SOURCE_DIR BUILD_DIR HARNESS_DIR"""
 
 import configparser
+import fcntl
+import filecmp
+import glob
 import gzip
 import os
 import shlex
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SKIPPED = 77
@@ -37,27 +45,87 @@ EXPECTED = {
     "/usr/share/man/man6/zarvo.6.gz",
     "/usr/share/xscreensaver/config/zarvo.xml",
 }
-# Where the package leaves its mark, compared before and after; apt's and dpkg's own
-# journals, caches and logs change on any install, and are no part of the package.
+# Where the package leaves its mark; apt's and dpkg's own journals, caches and logs change
+# on any install, and an X server's compiled keymaps come and go as it starts: no part of
+# the package.
 WATCHED = ("/usr", "/etc", "/opt", "/var/lib")
 NOT_WATCHED = ("/var/lib/apt", "/var/lib/dpkg/status", "/var/lib/dpkg/status-old",
                "/var/lib/dpkg/available", "/var/lib/dpkg/available-old",
                "/var/lib/dpkg/diversions-old", "/var/lib/dpkg/statoverride-old",
                "/var/lib/dpkg/triggers", "/var/lib/dpkg/lock", "/var/lib/dpkg/lock-frontend",
-               "/var/lib/dpkg/updates", "/var/lib/ucf/cache")
+               "/var/lib/dpkg/updates", "/var/lib/ucf/cache", "/var/lib/xkb")
 
 
-def tree():
-    """Every path under WATCHED (but NOT_WATCHED), files, links and folders alike."""
-    paths = set()
-    for top in WATCHED:
-        for folder, dirs, files in os.walk(top):
-            dirs[:] = [d for d in dirs if not os.path.join(folder, d).startswith(NOT_WATCHED)]
-            for name in dirs + files:
-                path = os.path.join(folder, name)
-                if not path.startswith(NOT_WATCHED):
-                    paths.add(path)
-    return paths
+class Layers:
+    """The copy's two layers, held open across the chroot: what the copy made that the
+    machine does not have, and what of the machine's it removed."""
+
+    def __init__(self, lower, upper):
+        self.lower = os.open(lower, os.O_RDONLY | os.O_DIRECTORY)
+        self.upper = os.open(upper, os.O_RDONLY | os.O_DIRECTORY)
+
+    def changes(self):
+        made, removed = set(), set()
+        for top in WATCHED:
+            if not self.in_layer(self.upper, top):
+                continue
+            for folder, dirs, files, fd in os.fwalk(top.lstrip("/"), dir_fd=self.upper):
+                path = "/" + folder
+                dirs[:] = [d for d in dirs if not os.path.join(path, d).startswith(NOT_WATCHED)]
+                for name in dirs + files:
+                    entry = os.path.join(path, name)
+                    if entry.startswith(NOT_WATCHED):
+                        continue
+                    info = os.stat(name, dir_fd=fd, follow_symlinks=False)
+                    if stat.S_ISCHR(info.st_mode) and info.st_rdev == 0:
+                        removed.add(entry)  # a whiteout: the machine's path, gone in the copy
+                    elif not self.in_layer(self.lower, entry):
+                        made.add(entry)
+                if self.opaque(fd):  # made anew: the machine's own entries there are hidden
+                    shown = set(dirs + files)
+                    removed |= {os.path.join(path, name) for name in self.lower_entries(path)
+                                if name not in shown}
+        return made, removed
+
+    @staticmethod
+    def in_layer(layer, path):
+        try:
+            os.stat(path.lstrip("/"), dir_fd=layer, follow_symlinks=False)
+            return True
+        except FileNotFoundError:
+            return False
+
+    def lower_entries(self, path):
+        try:
+            return os.listdir("/proc/self/fd/%d/%s" % (self.lower, path.lstrip("/")))
+        except (FileNotFoundError, NotADirectoryError):
+            return []
+
+    @staticmethod
+    def opaque(fd):
+        try:
+            return os.getxattr("/proc/self/fd/%d" % fd, "trusted.overlay.opaque") == b"y"
+        except OSError:
+            return False
+
+
+def wait_for_dpkg():
+    """Waits until no install runs on the machine (apt's and dpkg's locks both free) and
+    holds both, so that the copy is taken of a finished state; their descriptors."""
+    held = []
+    end = time.monotonic() + 600
+    for name in ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock"):
+        fd = os.open(name, os.O_RDWR | os.O_CREAT, 0o640)
+        while True:
+            try:
+                fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except OSError:
+                if time.monotonic() > end:
+                    raise TimeoutError("another install holds %s" % name)
+                time.sleep(0.5)
+        held.append(fd)
+    return held
 
 
 def run(*args, env=None, **kwargs):
@@ -69,6 +137,7 @@ class Package(unittest.TestCase):
     """Runs inside the copy: the deb in /tmp, the window harness already imported."""
 
     deb = None
+    layers = None
 
     def apt(self, *args):
         done = run("apt-get", "-y", "-q", "--no-install-recommends", "-o", "APT::Sandbox::User=root",
@@ -81,7 +150,7 @@ class Package(unittest.TestCase):
     def test_install_run_and_purge(self):
         if run("dpkg-query", "-W", "zarvo").returncode == 0:
             self.apt("purge", "zarvo")  # a copy on this machine: gone in the copy only
-        before = tree()
+        made_before, removed_before = self.layers.changes()
 
         self.apt("install", self.deb)
         listed = {line for line in run("dpkg-query", "-L", "zarvo").stdout.splitlines()
@@ -118,9 +187,9 @@ class Package(unittest.TestCase):
 
         self.apt("purge", "zarvo")
         self.assertNotEqual(run("dpkg-query", "-W", "zarvo").returncode, 0)
-        after = tree()
-        self.assertEqual(sorted(after - before), [], "left behind")
-        self.assertEqual(sorted(before - after), [], "taken away")
+        made, removed = self.layers.changes()
+        self.assertEqual(sorted(made - made_before), [], "left behind")
+        self.assertEqual(sorted(removed - removed_before), [], "taken away")
 
     def show(self):
         """The show full-screen from the menu's command: the title on a backdrop, a key ends it."""
@@ -253,12 +322,16 @@ def inside(deb, harness_dir):
         for name in ("upper", "work", "root"):
             os.mkdir(os.path.join(layers, name))
         root = os.path.join(layers, "root")
+        held = wait_for_dpkg()
         subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
                         "lowerdir=/,upperdir=%s/upper,workdir=%s/work" % (layers, layers), root],
                        check=True, capture_output=True)
     except subprocess.CalledProcessError as e:
         print("skipped: no overlay of / here (%s)" % (e.stderr or b"").decode().strip())
         return SKIPPED
+    for fd in held:
+        os.close(fd)
+    Package.layers = Layers("/", os.path.join(layers, "upper"))
     subprocess.run(["mount", "--rbind", "/dev", os.path.join(root, "dev")], check=True)
     subprocess.run(["mount", "-t", "proc", "proc", os.path.join(root, "proc")], check=True)
     subprocess.run(["mount", "-t", "tmpfs", "tmpfs", os.path.join(root, "tmp")], check=True)
@@ -278,20 +351,40 @@ def main():
     source, build, harness_dir = sys.argv[1:4]
     out = tempfile.mkdtemp(prefix="zarvo-deb-")
     try:
-        made = subprocess.run([os.path.join(source, "scripts", "package"),
-                               os.path.join(build, "package-test"), out],
-                              env=dict(os.environ, ZARVO_JOBS="4"), capture_output=True, text=True)
-        if made.returncode != 0:
-            print(made.stdout + made.stderr)
-            sys.exit(1)
-        deb = made.stdout.strip().splitlines()[-1]
+        # Two builds in two folders at once: the same sources give the same bytes.
+        builds = []
+        for name in ("a", "b"):
+            os.makedirs(os.path.join(out, name))
+            builds.append(subprocess.Popen(
+                [os.path.join(source, "scripts", "package"),
+                 os.path.join(build, "package-test-" + name), os.path.join(out, name)],
+                env=dict(os.environ, ZARVO_JOBS="4"), stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT, text=True))
+        for made in builds:
+            output = made.communicate()[0]
+            if made.returncode != 0:
+                print(output)
+                sys.exit(1)
+        deb = output.strip().splitlines()[-1]
         print("built", deb)
-        # Debian's checker finds no error; what else it says is shown.
-        checked = run("lintian", "--pedantic", "--display-info", deb)
+        made_a = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "a", "*.deb")))
+        made_b = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "b", "*.deb")))
+        if made_a != made_b or not made_a:
+            print("the two builds made different packages:", made_a, made_b)
+            sys.exit(1)
+        for name in made_a:
+            if not filecmp.cmp(os.path.join(out, "a", name), os.path.join(out, "b", name),
+                               shallow=False):
+                print("two builds of the same sources differ:", name)
+                sys.exit(1)
+        # Debian's checker finds neither error nor warning in what was built; what else it
+        # says is shown.
+        changes = glob.glob(os.path.join(os.path.dirname(deb), "*.changes"))
+        checked = run("lintian", "--pedantic", "--display-info", *changes)
         print("lintian:", checked.stdout or "nothing to say")
-        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
-        if checked.returncode != 0 or errors:
-            print("lintian failed (%d):" % checked.returncode, checked.stderr)
+        faults = [line for line in checked.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        if checked.returncode != 0 or faults or len(changes) != 1:
+            print("lintian failed (%d):" % checked.returncode, checked.stderr, changes)
             sys.exit(1)
         sys.stdout.flush()
 
