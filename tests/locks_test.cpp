@@ -16,6 +16,9 @@ namespace zarvo::testing {
 namespace {
 
 TEST(SingleCopyLock, OneNameForEverySpellingOfADisplay) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string thisMachine = std::string(host) + ":12.1";
     struct Case {
         const char* display;
         const char* name;
@@ -27,10 +30,27 @@ TEST(SingleCopyLock, OneNameForEverySpellingOfADisplay) {
         {"unix:0", "zarvo-1000-:0"},
         {"unix:0.2", "zarvo-1000-:0"},
         {":12", "zarvo-1000-:12"},
-        // Over TCP another server may answer: names of their own.
-        {"localhost:10.0", "zarvo-1000-localhost:10"},
+        // The number is read as a number.
+        {":012", "zarvo-1000-:12"},
+        {":00012.0", "zarvo-1000-:12"},
+        {":00", "zarvo-1000-:0"},
+        {":1x2", "zarvo-1000-:1x2"},
+        // This machine by any of its names, over TCP or not, is the local server.
+        {"localhost:12", "zarvo-1000-:12"},
+        {"LocalHost:012.0", "zarvo-1000-:12"},
+        {"127.0.0.1:12", "zarvo-1000-:12"},
+        {"127.0.1.1:12", "zarvo-1000-:12"},
+        {"::1:12", "zarvo-1000-:12"},
+        {"[::1]:12", "zarvo-1000-:12"},
+        {"::ffff:127.0.0.1:12", "zarvo-1000-:12"},
+        {"tcp/localhost:12", "zarvo-1000-:12"},
+        {"unix/:12", "zarvo-1000-:12"},
+        {thisMachine.c_str(), "zarvo-1000-:12"},
+        // Another machine is another server: names of its own.
         {"box.example:3", "zarvo-1000-box.example:3"},
-        {"[::1]:4", "zarvo-1000-%5B%3A%3A1%5D:4"},
+        {"box.example:03", "zarvo-1000-box.example:3"},
+        {"10.0.0.1:3", "zarvo-1000-10.0.0.1:3"},
+        {"[2001:db8::1]:4", "zarvo-1000-%5B2001%3Adb8%3A%3A1%5D:4"},
         // Bytes that would make the name hard to read are escaped.
         {":0\n", "zarvo-1000-:0%0A"},
         {"caf\xc3\xa9:1", "zarvo-1000-caf%C3%A9:1"},
@@ -124,6 +144,7 @@ TEST(DisplaySoundLock, ANameBoundByAnyoneElseKeepsTheCopySilent) {
 
 TEST(LockName, KindsOfLockHaveNamesOfTheirOwn) {
     EXPECT_EQ(LockName(1000, ":0.1", "sound"), "zarvo-sound-1000-:0");
+    EXPECT_EQ(LockName(1000, "localhost:00.1", "sound"), "zarvo-sound-1000-:0");
     EXPECT_NE(LockName(1000, ":0", "sound"), LockName(1000, ":0"));
 }
 

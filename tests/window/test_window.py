@@ -2,10 +2,12 @@
 copy, and no display at all."""
 
 import os
+import socket
 import subprocess
 import time
 import unittest
 
+import desktop
 import harness
 import picture
 
@@ -82,6 +84,31 @@ class SingleCopy(unittest.TestCase):
                 d.wait_for_window()
                 d.key("space")
                 self.assertEqual(d.wait_exit(show, 5), 0)
+
+    def test_a_second_spelling_of_the_display_finds_the_first_copy(self):
+        def run(d, spelling, reset):
+            number = d.name[1:]
+            second_name = spelling.format(n=number, host=socket.gethostname())
+            if not d.reaches(second_name):
+                # IPv6 and the host's own name may not be set up on this machine.
+                if spelling.startswith(("::1", "{host}")):
+                    self.skipTest("%s does not reach this server" % second_name)
+                self.fail("%s does not reach this server" % second_name)
+            first = d.start(ZARVO, {"DISPLAY": ":" + number})
+            window = d.wait_for_window()
+            second = d.start(ZARVO, {"DISPLAY": second_name})
+            self.assertEqual(d.wait_exit(second, 5), 0, "the second copy's exit status")
+            self.assertEqual(d.output(second), ("", ""))
+            self.assertEqual(d.windows(), [window], "the second copy showed a window")
+            self.assertIsNone(first.poll(), "the first copy stopped")
+            d.key("space")
+            self.assertEqual(d.wait_exit(first, 5), 0)
+
+        spellings = [":0{n}", ":00{n}", ":{n}.0", "localhost:{n}", "127.0.0.1:{n}", "::1:{n}",
+                     "{host}:{n}"]
+        cases = [dict(spelling=s, reset=reset) for s in spellings for reset in (False, True)]
+        harness.side_by_side(self, cases, run,
+                             display=lambda case: desktop.Desktop(reset=case["reset"], tcp=True))
 
 
 class NoDisplay(unittest.TestCase):

@@ -15,11 +15,13 @@
 namespace zarvo {
 
 // "zarvo-UID-HOST:N", or "zarvo-KIND-UID-HOST:N" for a lock of another kind,
-// where HOST:N is the display without its screen number, "unix" left out as
-// "" is, so that ":0", ":0.1" and "unix:0" share one lock ("localhost:0", over
-// TCP, may be another server and has its own). In HOST and N, bytes other than
-// letters, digits and ".-_" are written as %XX; the name is cut to fit a
-// socket address.
+// where HOST:N is the display's server however the display is spelt: no
+// screen number, N as a number (":07" is ":7"), and HOST empty for this
+// machine in any of its names ("", "unix", "localhost", a loopback address,
+// its host name; a transport before a "/" left out), so that ":0", ":0.1",
+// "unix:0" and "localhost:0" share one lock; another machine has its own. In
+// HOST and N, bytes other than letters, digits and ".-_" are written as %XX;
+// the name is cut to fit a socket address.
 std::string LockName(uid_t uid, std::string_view display, std::string_view kind = {});
 
 // A lock's name as a socket address: the abstract namespace, whose names are
