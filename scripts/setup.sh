@@ -4,9 +4,10 @@
 # benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools, the
 # desktop-entry checker, Xorg's dummy driver (several monitors on one screen),
 # what makes and checks the Debian package, and the screen savers it is tried
-# with, with D-Bus's session tools; for scripts/measure-show, XScreenSaver's
-# xspirograph and the X protocol for Python. With --package, only what building
-# the package needs (scripts/package: debian/control's Build-Depends), and no build.
+# with, with D-Bus's session tools, and strace (which holds the program at a
+# chosen call); for scripts/measure-show, XScreenSaver's xspirograph and the X
+# protocol for Python. With --package, only what building the package needs
+# (scripts/package: debian/control's Build-Depends), and no build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -17,7 +18,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              xdotool imagemagick x11-apps python3 procps desktop-file-utils
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
-             xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib)
+             xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev debhelper)

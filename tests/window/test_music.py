@@ -12,7 +12,9 @@ import random
 import shutil
 import signal
 import struct
+import subprocess
 import tempfile
+import threading
 import time
 import types
 import unittest
@@ -219,11 +221,16 @@ def sparse_ima_adpcm(size):
     return make
 
 
-def run_show(display, sound, audio_bytes=0, env=None, end=None):
+def started(display, program, env, cwd, target):
+    return display.start(program, env=env, cwd=cwd)
+
+
+def run_show(display, sound, audio_bytes=0, env=None, end=None, start=started):
     """Runs a copy of the program with `sound` as its zarvo.wav until the screen shows
     something and the driver has written audio_bytes, then ends it with end(display,
     process), a key by default; run.ending is the seconds from then to its exit. A
-    value of None in env takes that variable away."""
+    value of None in env takes that variable away. start(display, program, env, cwd,
+    path of zarvo.wav) starts it."""
     run = types.SimpleNamespace()
     with tempfile.TemporaryDirectory() as top:
         folder = os.path.join(top, "show")
@@ -245,11 +252,11 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None):
                     "SDL_DISKAUDIODELAY": "10", "XDG_RUNTIME_DIR": runtime}, **(env or {}))
         env = {k: v for k, v in env.items() if v is not None}
 
-        started = time.monotonic()
-        show = display.start(program, env=env, cwd=elsewhere)
+        launched = time.monotonic()
+        show = start(display, program, env, elsewhere, target)
         run.drew = display.wait_for(lambda: show.poll() is None and
                                     display.screenshot()[2].count(0) < WIDTH * HEIGHT * 3, 20, 0.2)
-        run.drew_after = time.monotonic() - started
+        run.drew_after = time.monotonic() - launched
         run.peak = peak_memory(show.pid)
         written = lambda: os.path.getsize(audio) if os.path.exists(audio) else 0
         if audio_bytes:
@@ -362,6 +369,65 @@ class Music(unittest.TestCase):
                     self.assertEndedCleanly(run)
                     self.assertEqual(bool(run.audio), plays)
                     self.assertLess(run.peak - quiet.peak, 64 << 20)
+
+    def test_a_fifo_put_in_place_of_the_file_while_the_program_opens_it_holds_nothing_up(self):
+        # strace holds the program for a while as it is about to open zarvo.wav,
+        # past any look at the file, and a FIFO takes the file's name meanwhile:
+        # opening the FIFO to read it would wait for a writer for ever.
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed")
+        if subprocess.run(["strace", "-qq", "-o", os.devnull, "true"],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("strace cannot trace here")
+        traced = types.SimpleNamespace(program=None, pid=None, swapped=threading.Event())
+
+        def start(display, program, env, cwd, target):
+            target = os.path.realpath(target)
+            traced.program = os.path.realpath(program)
+            calls = os.path.join(os.path.dirname(os.path.dirname(target)), "calls")
+            show = display.start(["strace", "-f", "-qq", "--seccomp-bpf", "-o", calls,
+                                  "-P", target, "-e", "trace=open,openat,openat2",
+                                  "-e", "inject=open,openat,openat2:delay_enter=2000000:when=1",
+                                  program],
+                                 env=env, cwd=cwd)
+
+            def first_call():
+                try:
+                    with open(calls) as f:
+                        return f.readline()
+                except FileNotFoundError:
+                    return ""
+
+            def swap():
+                line = harness.wait_until(first_call, 30, 0.005)
+                if line:
+                    traced.pid = int(line.split()[0])
+                    fifo = target + ".fifo"
+                    os.mkfifo(fifo)
+                    os.replace(fifo, target)
+                    traced.swapped.set()
+
+            watcher = threading.Thread(target=swap)
+            watcher.start()
+            self.addCleanup(watcher.join)
+            return show
+
+        def end_stuck_program():
+            # Killing strace lets its program go, and one stuck in its open stays so.
+            if traced.pid is None:
+                return
+            try:
+                if os.readlink("/proc/%d/exe" % traced.pid) in (traced.program,
+                                                                 traced.program + " (deleted)"):
+                    os.kill(traced.pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+        self.addCleanup(end_stuck_program)
+        with harness.Display(WIDTH, HEIGHT) as display:
+            run = run_show(display, PLAYABLE[0].data, start=start)
+            self.assertTrue(traced.swapped.is_set(), "the program never named zarvo.wav")
+            self.assertEndedCleanly(run)
 
     def test_without_an_audio_device_the_show_runs_silent(self):
         # ALSA with an empty configuration, which names no device: opening one

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/files.h"
 #include "host/host.h"
 #include "host/wave_header.h"
 
@@ -237,6 +240,25 @@ bool Plan(SDL_RWops* file, const OpenSoundDevice& open, SDL_AudioSpec& have) {
     return Affordable(stated, have, header->MostDecodedBytes() / FrameBytes(stated));
 }
 
+// The file at `path` for reading, only if it is a regular file: a pipe or a
+// device of that name could wait for ever or read without end. It is opened
+// once, without waiting, and what was opened is what is looked at and read,
+// whatever takes its name meanwhile; O_NONBLOCK changes nothing for the
+// reads of a regular file.
+SDL_RWops* OpenRegularFile(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    FILE* file = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+    if (rw == nullptr) std::fclose(file);
+    return rw;
+}
+
 struct RWClose {
     void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
 };
@@ -329,13 +351,10 @@ struct SdlSound::Impl {
     }
 
     bool Start(const char* path) {
-        // Only a regular file: opening a pipe or a device of that name could
-        // wait for ever or read without end.
-        if (!IsRegularFile(path)) return false;
         const OpenSoundDevice open = [this](const SDL_AudioSpec& want, SDL_AudioSpec& have) {
             return Open(want, have);
         };
-        if (!LoadSoundLoop(SDL_RWFromFile(path, "rb"), open, loop)) return false;
+        if (!LoadSoundLoop(OpenRegularFile(path), open, loop)) return false;
         position = 0;
         SDL_PauseAudioDevice(device, 0);
         return true;
