@@ -6,19 +6,22 @@
 # what makes and checks the Debian package, and the screen savers it is tried
 # with, with D-Bus's session tools, and strace (which holds the program at a
 # chosen call); for scripts/measure-show, XScreenSaver's xspirograph and the X
-# protocol for Python. With --package, only what building the package needs
-# (scripts/package: debian/control's Build-Depends), and no build.
+# protocol for Python; the Wayland compositors the show is tried on (sway,
+# weston, XWayland) and their screenshot and key tools (grim, wtype). With
+# --package, only what building the package needs (scripts/package:
+# debian/control's Build-Depends), and no build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libasound2-dev
-          fontconfig fonts-ipafont-mincho fonts-dejavu-core)
+          libwayland-dev wayland-protocols fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool imagemagick x11-apps python3 procps desktop-file-utils
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
-             xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace)
+             xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
+             sway weston grim wtype xwayland)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev debhelper)

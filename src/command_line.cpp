@@ -15,9 +15,11 @@ constexpr const char* Usage = "usage: zarvo [-root] [-window-id ID]";
 
 constexpr const char* Help =
     "usage: zarvo [-root] [-window-id ID]\n"
-    "       zarvo --help | --version\n"
+    "       zarvo [--x11] | --help | --version\n"
     "\n"
-    "With no arguments: the show full-screen on $DISPLAY, ended by a key or a click.\n"
+    "With no arguments: the show full-screen, ended by a key or a click, on the\n"
+    "Wayland compositor $WAYLAND_DISPLAY names where one runs, else on $DISPLAY.\n"
+    "  --x11             the show on X ($DISPLAY) even where a compositor runs\n"
     "As a screen saver's display mode, ended by SIGTERM, not by input:\n"
     "  -root             draw into the root window ($XSCREENSAVER_WINDOW when set)\n"
     "  -window-id ID     draw into the X window ID (0x-prefixed hex, or decimal)\n"
@@ -70,6 +72,7 @@ Invocation Failure(std::string line) {
 
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow) {
     bool root = false;
+    bool x11 = false;
     std::string_view idOption;  // the spelling used, for the error line
     const char* explicitId = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -81,6 +84,8 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
         }
         if (argument == "-root" || argument == "--root") {
             root = true;
+        } else if (argument == "-x11" || argument == "--x11") {
+            x11 = true;
         } else if (argument == "-window-id" || argument == "--window-id") {
             if (i + 1 >= argc)
                 return Failure(std::string(argument) + " needs a window id; " + Usage);
@@ -92,6 +97,7 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
     }
 
     Invocation invocation;
+    invocation.x11 = x11;
     if (explicitId != nullptr) {
         const std::string why = ReadWindowId(explicitId, invocation.windowId);
         if (!why.empty())

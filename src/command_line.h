@@ -18,6 +18,7 @@ inline constexpr unsigned long MaxWindowId = 0x1FFFFFFFul;
 struct Invocation {
     RunMode mode = RunMode::Standalone;
     unsigned long windowId = 0;  // set only for GivenWindow, never 0 there
+    bool x11 = false;            // --x11: the standalone show on X even where Wayland runs
     std::string error;           // one line, no newline: print it on stderr and exit with status 2
     std::string text;            // --help or --version: print it on stdout and exit with status 0
 
@@ -34,6 +35,8 @@ struct Invocation {
 // An explicit -window-id wins over both, so "-root -window-id ID" (a settings
 // dialog's preview) draws into ID. The last -window-id given counts. Any other
 // argument, or a missing, malformed, zero or too large id, fails with one line of text.
+//   -x11 / --x11                    the standalone show on X ($DISPLAY) even where a Wayland
+//                                   compositor runs; the display modes are X's anyway.
 // --help (-h) and --version ask only for text and are answered where they stand:
 // an unknown argument before them still fails, nothing after them is read.
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow);

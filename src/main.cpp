@@ -1,5 +1,6 @@
-// zarvo: the full-screen show on the current X display, or, started the way
-// screen savers start their display modes, the show inside a window of theirs.
+// zarvo: the full-screen show on the Wayland compositor or the X display of the
+// session, or, started the way screen savers start their display modes, the
+// show inside an X window of theirs.
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <memory>
 
 #include "app/form1.h"
 #include "command_line.h"
@@ -14,6 +17,8 @@
 #include "host/sdl/close_signals.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/single_copy_lock.h"
+#include "host/wayland/display.h"
+#include "host/wayland/wayland_host.h"
 
 namespace {
 
@@ -49,24 +54,12 @@ zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const zarvo::Invocation invocation =
-        zarvo::ReadCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
-    if (invocation.Failed()) {
-        std::fprintf(stderr, "%s\n", invocation.error.c_str());
-        return 2;
-    }
-    if (invocation.Informs()) {
-        std::fputs(invocation.text.c_str(), stdout);
-        return 0;
-    }
-    RouteEndingSignals();
+// The shows, one after another while each ends for a new size, on the host
+// that open brings up; the exit status of the program.
+int RunShows(const std::function<std::unique_ptr<zarvo::Host>()>& open) {
     try {
-        zarvo::SdlHost host(PlaceOf(invocation));
-        // A module's window, or the screen, changed size: the show starts again at the new size.
-        while (zarvo::RunShow(host) == zarvo::ShowEnd::Resized) {
+        const std::unique_ptr<zarvo::Host> host = open();
+        while (zarvo::RunShow(*host) == zarvo::ShowEnd::Resized) {
         }
         return 0;
     } catch (const zarvo::WindowUnusable& e) {
@@ -83,4 +76,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarvo: cannot run the show: %s\n", zarvo::Quoted(e.what()).c_str());
         return 1;
     }
+}
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const zarvo::Invocation invocation =
+        zarvo::ReadCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    if (invocation.Failed()) {
+        std::fprintf(stderr, "%s\n", invocation.error.c_str());
+        return 2;
+    }
+    if (invocation.Informs()) {
+        std::fputs(invocation.text.c_str(), stdout);
+        return 0;
+    }
+    RouteEndingSignals();
+    // The full-screen show goes on the session's Wayland compositor where one
+    // runs; the display modes draw in X windows, and --x11 asks for X.
+    if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11 &&
+        Set("WAYLAND_DISPLAY")) {
+        std::unique_ptr<zarvo::WaylandDisplay> wayland = zarvo::WaylandDisplay::Connect();
+        if (wayland) {
+            return RunShows(
+                [&] { return std::make_unique<zarvo::WaylandHost>(std::move(wayland)); });
+        }
+        if (!Set("DISPLAY")) {
+            std::fprintf(stderr,
+                         "zarvo: cannot open display: no Wayland compositor answers at %s, and "
+                         "DISPLAY is not set\n",
+                         zarvo::Quoted(std::getenv("WAYLAND_DISPLAY")).c_str());
+            return 1;
+        }
+    }
+    return RunShows([&] { return std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)); });
 }

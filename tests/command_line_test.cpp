@@ -166,6 +166,33 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
     }
 }
 
+TEST(CommandLine, X11AsksForTheShowOnXWhateverItsMode) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* screensaverWindow;
+        RunMode mode;
+        bool x11;
+    };
+    const Case cases[] = {
+        {{}, nullptr, RunMode::Standalone, false},
+        {{"--x11"}, nullptr, RunMode::Standalone, true},
+        {{"-x11"}, nullptr, RunMode::Standalone, true},
+        {{"--x11", "--x11"}, nullptr, RunMode::Standalone, true},
+        // The display modes are X's with or without it.
+        {{"--x11", "-root"}, nullptr, RunMode::RootWindow, true},
+        {{"-window-id", "0x2a", "--x11"}, nullptr, RunMode::GivenWindow, true},
+        {{"--x11"}, "0x2a", RunMode::GivenWindow, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
+        const Invocation invocation = Read(c.arguments, c.screensaverWindow);
+        ASSERT_FALSE(invocation.Failed()) << invocation.error;
+        EXPECT_EQ(invocation.mode, c.mode);
+        EXPECT_EQ(invocation.x11, c.x11);
+    }
+    EXPECT_TRUE(Read({"--x11=1"}, nullptr).Failed());
+}
+
 TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
     struct Case {
         std::vector<std::string> arguments;
@@ -200,8 +227,8 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
 
 TEST(CommandLine, TheHelpNamesEveryModeTheSoundAndTheExitStatuses) {
     const std::string help = Read({"--help"}, nullptr).text;
-    for (const char* part : {"-root", "-window-id ID", "$XSCREENSAVER_WINDOW", "zarvo.wav",
-                             "--version", "0 ", "1 ", "2 "}) {
+    for (const char* part : {"-root", "-window-id ID", "$XSCREENSAVER_WINDOW", "--x11",
+                             "$WAYLAND_DISPLAY", "zarvo.wav", "--version", "0 ", "1 ", "2 "}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
     // A short usage: it fits a terminal without scrolling.

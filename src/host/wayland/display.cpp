@@ -1,0 +1,185 @@
+#include "host/wayland/display.h"
+
+#include <poll.h>
+#include <stdlib.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/quoted.h"
+#include "host/sdl/clock.h"
+#include "host/sdl/x11.h"
+#include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "pointer-constraints-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace zarvo {
+
+namespace {
+
+// libwayland writes its complaints to stderr itself; the program says in
+// one line of its own what went wrong.
+void Quiet(const char*, va_list) {}
+
+void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
+constexpr xdg_wm_base_listener kShellListener = {Ping};
+
+void SyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
+constexpr wl_callback_listener kSyncListener = {SyncDone};
+
+template <typename T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+}  // namespace
+
+std::unique_ptr<WaylandDisplay> WaylandDisplay::Connect() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    wl_log_set_handler_client(Quiet);
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return nullptr;
+    return std::unique_ptr<WaylandDisplay>(new WaylandDisplay(display, name));
+}
+
+WaylandDisplay::WaylandDisplay(wl_display* display, std::string name)
+    : display_(display), name_(std::move(name)) {}
+
+WaylandDisplay::~WaylandDisplay() {
+    outputs_.Clear();  // before the connection they belong to goes
+    if (globals_.PointerConstraints != nullptr)
+        zwp_pointer_constraints_v1_destroy(globals_.PointerConstraints);
+    if (globals_.IdleInhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals_.IdleInhibit);
+    if (globals_.Seat != nullptr) wl_seat_destroy(globals_.Seat);
+    if (globals_.Shell != nullptr) xdg_wm_base_destroy(globals_.Shell);
+    if (globals_.Shm != nullptr) wl_shm_destroy(globals_.Shm);
+    if (globals_.Compositor != nullptr) wl_compositor_destroy(globals_.Compositor);
+    if (registry_ != nullptr) wl_registry_destroy(registry_);
+    wl_display_flush(display_);
+    wl_display_disconnect(display_);
+}
+
+void WaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t name,
+                            const char* interface, std::uint32_t version) {
+    auto* self = static_cast<WaylandDisplay*>(data);
+    Globals& g = self->globals_;
+    const std::string_view what = interface;
+    if (what == wl_compositor_interface.name && g.Compositor == nullptr) {
+        // Damage in buffer pixels needs version 4.
+        g.CompositorVersion = std::min(version, 4u);
+        g.Compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+    } else if (what == wl_shm_interface.name && g.Shm == nullptr) {
+        g.Shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    } else if (what == xdg_wm_base_interface.name && g.Shell == nullptr) {
+        g.Shell = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(g.Shell, &kShellListener, nullptr);
+    } else if (what == wl_seat_interface.name && g.Seat == nullptr) {
+        g.SeatVersion = std::min(version, 5u);
+        g.Seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    } else if (what == wl_output_interface.name) {
+        // Version 2 tells the scale, and when a description is complete.
+        self->outputs_.Add(Bind<wl_output>(registry, name, &wl_output_interface, version, 2), name);
+    } else if (what == zwp_idle_inhibit_manager_v1_interface.name && g.IdleInhibit == nullptr) {
+        g.IdleInhibit = Bind<zwp_idle_inhibit_manager_v1>(
+            registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
+    } else if (what == zwp_pointer_constraints_v1_interface.name &&
+               g.PointerConstraints == nullptr) {
+        g.PointerConstraints = Bind<zwp_pointer_constraints_v1>(
+            registry, name, &zwp_pointer_constraints_v1_interface, version, 1);
+    }
+}
+
+void WaylandDisplay::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    static_cast<WaylandDisplay*>(data)->outputs_.Remove(name);
+}
+
+void WaylandDisplay::Describe() {
+    static constexpr wl_registry_listener kRegistryListener = {Global, GlobalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &kRegistryListener, this);
+    const std::string shown = Quoted(name_);
+    // The globals, then what the outputs say of themselves once bound.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!Roundtrip(DisplayAnswerSeconds)) {
+            throw HostUnavailable("the Wayland compositor at " + shown + " did not answer within " +
+                                  std::to_string(DisplayAnswerSeconds) + " s");
+        }
+    }
+    const char* missing = globals_.Compositor == nullptr ? "wl_compositor"
+                          : globals_.Shm == nullptr      ? "wl_shm"
+                          : globals_.Shell == nullptr    ? "xdg_wm_base (xdg-shell)"
+                                                         : nullptr;
+    if (missing != nullptr) {
+        throw HostUnavailable("the Wayland compositor at " + shown + " offers no " + missing);
+    }
+    if (outputs_.ShowOutput() == nullptr) {
+        throw HostUnavailable("the Wayland compositor at " + shown + " has no output to show on");
+    }
+}
+
+std::string WaylandDisplay::LockDisplay() const {
+    std::string path = name_;
+    if (path.empty() || path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        path = std::string(runtime != nullptr ? runtime : "") + "/" + name_;
+    }
+    // The same socket however it was reached (a link to the runtime folder, say).
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        free(real);
+    }
+    return "wayland:" + path;
+}
+
+int WaylandDisplay::Fd() const { return wl_display_get_fd(display_); }
+
+bool WaylandDisplay::Flush() {
+    while (wl_display_flush(display_) < 0) {
+        if (errno != EAGAIN) return false;
+        // The socket is full: wait until the compositor has read some of it.
+        pollfd out{Fd(), POLLOUT, 0};
+        if (poll(&out, 1, 1000) <= 0) return false;
+    }
+    return wl_display_get_error(display_) == 0;
+}
+
+bool WaylandDisplay::ReadWhatCame() {
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) return false;
+    }
+    pollfd in{Fd(), POLLIN, 0};
+    if (poll(&in, 1, 0) > 0) {
+        if (wl_display_read_events(display_) < 0) return false;
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (wl_display_dispatch_pending(display_) < 0) return false;
+    return wl_display_get_error(display_) == 0;
+}
+
+bool WaylandDisplay::Roundtrip(double seconds) {
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &kSyncListener, &done);
+    const double until = MonotonicNow() + seconds;
+    bool ok = Flush();
+    while (ok && !done) {
+        const double left = until - MonotonicNow();
+        if (left <= 0) break;
+        pollfd in{Fd(), POLLIN, 0};
+        const int ready = poll(&in, 1, std::max(1, static_cast<int>(left * 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        ok = ReadWhatCame() && Flush();
+    }
+    wl_callback_destroy(sync);
+    return done;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,81 @@
+// The connection to the Wayland compositor named by $WAYLAND_DISPLAY and the
+// globals the show needs of it: the compositor, shared memory, xdg-shell, the
+// outputs, a seat, and where it offers them, idle inhibition and pointer
+// constraints.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/wayland/outputs.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct xdg_wm_base;
+struct zwp_idle_inhibit_manager_v1;
+struct zwp_pointer_constraints_v1;
+
+namespace zarvo {
+
+struct Globals {
+    wl_compositor* Compositor = nullptr;
+    std::uint32_t CompositorVersion = 0;
+    wl_shm* Shm = nullptr;
+    xdg_wm_base* Shell = nullptr;
+    wl_seat* Seat = nullptr;  // the first announced
+    std::uint32_t SeatVersion = 0;
+    zwp_idle_inhibit_manager_v1* IdleInhibit = nullptr;
+    zwp_pointer_constraints_v1* PointerConstraints = nullptr;
+};
+
+class WaylandDisplay {
+public:
+    // The connection, or null when $WAYLAND_DISPLAY is unset or names no
+    // running compositor. libwayland's own messages are kept off stderr.
+    static std::unique_ptr<WaylandDisplay> Connect();
+    ~WaylandDisplay();
+    WaylandDisplay(const WaylandDisplay&) = delete;
+    WaylandDisplay& operator=(const WaylandDisplay&) = delete;
+
+    // Learns the globals and the outputs; throws HostUnavailable, with one
+    // line of printable text, when the compositor does not answer within
+    // DisplayAnswerSeconds or lacks what the show needs.
+    void Describe();
+
+    wl_display* Display() const { return display_; }
+    const Globals& Offered() const { return globals_; }
+    const Outputs& Monitors() const { return outputs_; }
+    // $WAYLAND_DISPLAY as given, for messages.
+    const std::string& Name() const { return name_; }
+    // The compositor's socket as a path, whatever way $WAYLAND_DISPLAY names
+    // it: the single-copy lock's display.
+    std::string LockDisplay() const;
+
+    int Fd() const;
+    // Sends what was asked; false once the connection is broken.
+    bool Flush();
+    // Reads what has come without waiting, and runs the listeners; false
+    // once the connection is broken.
+    bool ReadWhatCame();
+    // Waits up to seconds for the compositor to have handled everything
+    // asked so far, running the listeners meanwhile.
+    bool Roundtrip(double seconds);
+
+private:
+    WaylandDisplay(wl_display* display, std::string name);
+    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+
+    wl_display* display_;
+    std::string name_;
+    wl_registry* registry_ = nullptr;
+    Globals globals_;
+    Outputs outputs_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,76 @@
+// The seat's keyboard and pointer: a key pressed or a button clicked on any
+// of the show's windows, queued for the host to hand to the show; the
+// pointer hidden over them while it is to be hidden. Keys already held when
+// a window gets the keyboard (the short-cut that started the program, say)
+// end nothing until let go and pressed again. The keymap is not read: every
+// key ends the show, whatever it means.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+
+struct wl_seat;
+struct wl_keyboard;
+struct wl_pointer;
+struct wl_surface;
+struct wl_array;
+
+namespace zarvo {
+
+struct SeatEvent {
+    enum Kind { Key, Click } What = Key;
+    int Code = 0;  // the key's evdev code, or the button's
+};
+
+class SeatInput {
+public:
+    SeatInput(wl_seat* seat, std::uint32_t version);
+    ~SeatInput();
+    SeatInput(const SeatInput&) = delete;
+    SeatInput& operator=(const SeatInput&) = delete;
+
+    std::deque<SeatEvent>& Events() { return events_; }
+    void HidePointer(bool hidden);
+    bool HoldsKeys() const { return !held_.empty(); }
+
+    wl_pointer* Pointer() const { return pointer_; }
+    // The surface the pointer is over, null when none of the program's.
+    wl_surface* PointerFocus() const { return pointerFocus_; }
+
+private:
+    static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
+    static void Name(void* data, wl_seat* seat, const char* name);
+    static void Keymap(void* data, wl_keyboard* keyboard, std::uint32_t format, std::int32_t fd,
+                       std::uint32_t size);
+    static void KeyboardEnter(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                              wl_surface* surface, wl_array* keys);
+    static void KeyboardLeave(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                              wl_surface* surface);
+    static void KeyEvent(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                         std::uint32_t time, std::uint32_t key, std::uint32_t state);
+    static void Modifiers(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                          std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                          std::uint32_t group);
+    static void RepeatInfo(void* data, wl_keyboard* keyboard, std::int32_t rate,
+                           std::int32_t delay);
+    static void PointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial,
+                             wl_surface* surface, std::int32_t x, std::int32_t y);
+    static void PointerLeave(void* data, wl_pointer* pointer, std::uint32_t serial,
+                             wl_surface* surface);
+    static void Button(void* data, wl_pointer* pointer, std::uint32_t serial, std::uint32_t time,
+                       std::uint32_t button, std::uint32_t state);
+    void ApplyCursor();
+
+    wl_seat* seat_;
+    std::uint32_t version_;
+    wl_keyboard* keyboard_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    wl_surface* pointerFocus_ = nullptr;
+    std::uint32_t enterSerial_ = 0;
+    bool hidden_ = false;
+    std::set<std::uint32_t> held_;
+    std::deque<SeatEvent> events_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,78 @@
+// Presents the screen raster through buffers the compositor reads: each
+// buffer is drawn in only while the compositor does not hold it (between its
+// release and the next commit of it), brought up to date with everything that
+// changed since it was last committed, and committed with damage limited to
+// what changed since the commit before. At most one commit goes out a frame:
+// what changes while the compositor has yet to call back for the last waits,
+// and goes out in one commit once it does. Plain bookkeeping over a sink that
+// stands for the compositor, so a test can stand in for it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "host/damage.h"
+#include "host/presenter.h"
+#include "host/raster.h"
+
+namespace zarvo {
+
+// The compositor's side: buffers of the screen's size in memory it shares, and
+// a surface to commit them on.
+class BufferSink {
+public:
+    // Memory for buffer index (0, 1, ...), width x height, pitch in pixels;
+    // null when none can be had.
+    virtual Pixel* NewBuffer(std::size_t index, int width, int height, int& pitch) = 0;
+    // Shows buffer index, whose pixels outside damage are those of the last
+    // one shown; asks to be called back once the compositor wants the next.
+    virtual void Commit(std::size_t index, const std::vector<Rect>& damage) = 0;
+
+protected:
+    ~BufferSink() = default;
+};
+
+class ShmPresenter final : public Presenter {
+public:
+    // Two buffers suffice where the compositor lets go of the last shown as
+    // the next comes; a third keeps drawing going where it holds on longer.
+    static constexpr std::size_t kMostBuffers = 3;
+
+    ShmPresenter(BufferSink& sink, int width, int height);
+
+    bool Put(const Raster& screen, const DamageList& changed) override;
+    // The compositor's answers, as they are read: what waited goes out at the
+    // next Flush.
+    void Released(std::size_t index);
+    void FrameDone();
+    // Changes wait that can go out now.
+    bool FlushDue() const { return !pending_.Empty() && !framePending_ && FreeBuffer() >= 0; }
+    // Commits what waits, if the compositor allows it now.
+    void Flush(const Raster& screen);
+
+    bool Waiting() const { return !pending_.Empty(); }
+    std::size_t Buffers() const { return buffers_.size(); }
+    long long Commits() const { return commits_; }
+
+private:
+    struct Buffer {
+        Pixel* Pixels = nullptr;
+        int Pitch = 0;
+        bool Busy = false;  // the compositor holds it
+        // What changed on the screen since this buffer was last brought up to date.
+        DamageList Stale;
+    };
+
+    long FreeBuffer() const;
+    static void AddAll(DamageList& to, const DamageList& from);
+    void CopyIn(Buffer& buffer, const Raster& screen, const DamageList& region) const;
+
+    BufferSink& sink_;
+    int width_, height_;
+    std::vector<Buffer> buffers_;
+    DamageList pending_;  // changed since the last commit, as boxes
+    bool framePending_ = false;
+    long long commits_ = 0;
+};
+
+}  // namespace zarvo

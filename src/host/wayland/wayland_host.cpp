@@ -1,0 +1,220 @@
+#include "host/wayland/wayland_host.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+
+#include "host/sdl/session_bus.h"
+#include "host/sdl/single_copy_lock.h"
+#include "host/sdl/sound.h"
+#include "host/sdl/text.h"
+#include "host/wayland/display.h"
+#include "host/wayland/idle_inhibit.h"
+#include "host/wayland/input.h"
+#include "host/wayland/pointer.h"
+#include "host/wayland/shm_buffers.h"
+#include "host/wayland/shm_presenter.h"
+#include "host/wayland/toplevel.h"
+#include "host/wayland/wait.h"
+
+namespace zarvo {
+
+WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display) : display_(std::move(display)) {
+    // The sound's libraries may look for a session bus: only a running one.
+    UseOnlyARunningSessionBus();
+    display_->Describe();
+    output_ = display_->Monitors().ShowOutput();
+    scale_ = output_->Scale;
+    const Globals& g = display_->Offered();
+    input_ = std::make_unique<SeatInput>(g.Seat, g.SeatVersion);
+    PresentPath& path = StartPresenting(pacedClock_);
+    path.BetweenFrames([this] { HearCloseRequest(); });
+    const int refresh = output_->RefreshMillihertz;
+    if (refresh >= 20000 && refresh <= 1000000) path.Pace().SetFrame(1000.0 / refresh);
+    clock_.SetSlice(path.Pace().Frame());
+    text_ = std::make_unique<SdlText>(DotsPerInch());
+}
+
+WaylandHost::~WaylandHost() {
+    sound_.reset();
+    text_.reset();
+    idle_.reset();
+    if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
+    presenter_.reset();
+    surface_.reset();
+    covers_.clear();
+    window_.reset();
+    input_.reset();
+    display_.reset();
+    lock_.reset();
+}
+
+const Rect& WaylandHost::Size() {
+    if (window_) return size_;
+    window_ = std::make_unique<FullScreenWindow>(*display_, output_->Proxy);
+    // The window's size in the surface's units; where the compositor leaves
+    // it to the window, the output's.
+    int width = window_->Width(), height = window_->Height();
+    if (width <= 0 || height <= 0) {
+        width = output_->Width / scale_;
+        height = output_->Height / scale_;
+    }
+    size_ = {0, 0, width * scale_, height * scale_};
+    wl_surface_set_buffer_scale(window_->Surface(), scale_);
+    return size_;
+}
+
+void WaylandHost::ShowStarting() {
+    cursorCount_ = 0;
+    input_->Events().clear();
+}
+
+void WaylandHost::MaximiseWindow() {
+    if (!presenter_) {
+        const Rect& size = Size();
+        surface_ = std::make_unique<ShmSurface>(display_->Offered().Shm, window_->Surface(),
+                                                display_->Offered().CompositorVersion >= 4);
+        presenter_ = std::make_unique<ShmPresenter>(*surface_, size.Width(), size.Height());
+        surface_->Tell(presenter_.get());
+        Presenting()->SetPresenter(presenter_.get());
+    }
+    ScreenRaster().Resize(size_.Width(), size_.Height());
+}
+
+void WaylandHost::CoverOtherOutputs() {
+    for (const auto& output : display_->Monitors().All()) {
+        if (output.get() == output_ || output->Width <= 0 || output->Height <= 0) continue;
+        auto cover = std::make_unique<FullScreenWindow>(*display_, output->Proxy);
+        const int scale = std::max(1, output->Scale);
+        const int width = cover->Width() > 0 ? cover->Width() : output->Width / scale;
+        const int height = cover->Height() > 0 ? cover->Height() : output->Height / scale;
+        cover->ShowBlack(width, height);
+        covers_.push_back(std::move(cover));
+    }
+}
+
+void WaylandHost::ShowForm() {
+    if (!window_) return;
+    CoverOtherOutputs();
+    idle_ = std::make_unique<IdleInhibit>(display_->Offered().IdleInhibit, window_->Surface());
+    // The first commit of a buffer maps the window.
+    Presenting()->Shown();
+    display_->Flush();
+}
+
+std::int32_t WaylandHost::GetDeviceCaps(Surface, int index) {
+    // Buffers of 24-bit colour in 32-bit pixels.
+    return index == BITSPIXEL ? 24 : 0;
+}
+
+std::int32_t WaylandHost::ShowCursor(int show) {
+    cursorCount_ += show != 0 ? 1 : -1;
+    input_->HidePointer(cursorCount_ < 0);
+    display_->Flush();
+    return cursorCount_;
+}
+
+std::int32_t WaylandHost::SetCursorPos(int x, int y) {
+    if (!window_) return 0;
+    return HintPointerAt(*display_, display_->Offered().PointerConstraints, input_->Pointer(),
+                         window_->Surface(), static_cast<double>(x) / scale_,
+                         static_cast<double>(y) / scale_)
+               ? 1
+               : 0;
+}
+
+std::int32_t WaylandHost::SetWindowPos(Surface window, std::int32_t, int, int, int, int, unsigned) {
+    // A full-screen window is above every other on its output already.
+    return window == Surface::Window && window_ ? 1 : 0;
+}
+
+std::int32_t WaylandHost::sndPlaySoundA(const char* path, unsigned flags) {
+    if (!sound_) sound_ = std::make_unique<SdlSound>();
+    return sound_->Play(path, flags);
+}
+
+void WaylandHost::PumpEvents(double mayWait) {
+    PresentPath& path = *Presenting();
+    path.Pumped();
+    const double wait = path.WaitBound(mayWait);
+    const double now = clock_.Seconds();
+    if (InputWanted(now)) TakeInput();
+    if (wait <= 0) return;
+    WaitForInput(now + wait);
+    path.PresentIfDue();
+    if (InputWanted(clock_.Seconds())) TakeInput();
+}
+
+bool WaylandHost::InputWanted(double now) {
+    return inputCame_ || Presenting()->Pace().InputDue(now);
+}
+
+void WaylandHost::TakeInput() {
+    const double taken = clock_.Seconds();
+    lastRead_ = taken;
+    inputCame_ = false;
+    Presenting()->Pace().InputTaken(taken);
+    if (closeSignals_.Take()) QueryUnload(AppWindows);
+    // A compositor gone ends the show as a request to close does.
+    if (!display_->ReadWhatCame()) QueryUnload(AppWindows);
+    // The compositor called back for a frame or let go of a buffer: what
+    // waited for that goes out now.
+    if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
+    if (!display_->Flush()) QueryUnload(AppWindows);
+    const bool closeAsked =
+        (window_ && window_->CloseAsked()) ||
+        std::any_of(covers_.begin(), covers_.end(), [](const auto& c) { return c->CloseAsked(); });
+    if (closeAsked) QueryUnload(FormControlMenu);
+    auto& events = input_->Events();
+    while (!events.empty()) {
+        const SeatEvent event = events.front();
+        events.pop_front();
+        FormEvents* form = Events();
+        if (form == nullptr) continue;
+        if (event.What == SeatEvent::Click) {
+            form->Form_Click();
+        } else {
+            form->Form_KeyDown(event.Code, 0);
+        }
+    }
+}
+
+void WaylandHost::WaitForInput(double until) {
+    display_->Flush();
+    // Events already read wait in libwayland's queue, where no poll sees them.
+    if (wl_display_dispatch_pending(display_->Display()) > 0 || !input_->Events().empty()) {
+        inputCame_ = true;
+        return;
+    }
+    // The connection is read at most once a frame, however fast events come.
+    const double readable = lastRead_ + Presenting()->Pace().Frame();
+    const Woken woken =
+        WaitForEither(closeSignals_.Fd(), display_->Fd(), until, readable, &MonotonicNow);
+    if (woken != Woken::TimeUp) inputCame_ = true;
+}
+
+void WaylandHost::HearCloseRequest() {
+    // Amid drawing that does not pump (a wipe), between its frames.
+    if (InputWanted(clock_.Seconds())) TakeInput();
+}
+
+void WaylandHost::QueryUnload(int mode) {
+    FormEvents* events = Events();
+    if (events == nullptr) Terminate();
+    int cancel = 0;
+    events->Form_QueryUnload(cancel, mode);
+}
+
+bool WaylandHost::PreviousInstance() {
+    if (!lock_) lock_ = std::make_unique<SingleCopyLock>();
+    return !lock_->Take(display_->LockDisplay());
+}
+
+void WaylandHost::Terminate() { throw ShowTerminated{ShowEnd::Closed}; }
+
+Rect WaylandHost::DrawText(Raster& target, float x, float y, std::string_view text,
+                           const TextStyle& style) {
+    return text_ ? text_->Draw(target, x, y, text, style) : Rect{};
+}
+
+}  // namespace zarvo
