@@ -57,7 +57,7 @@ WaylandDisplay::~WaylandDisplay() {
     if (globals_.PointerConstraints != nullptr)
         zwp_pointer_constraints_v1_destroy(globals_.PointerConstraints);
     if (globals_.IdleInhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals_.IdleInhibit);
-    if (globals_.Seat != nullptr) wl_seat_destroy(globals_.Seat);
+    input_.reset();
     if (globals_.Shell != nullptr) xdg_wm_base_destroy(globals_.Shell);
     if (globals_.Shm != nullptr) wl_shm_destroy(globals_.Shm);
     if (globals_.Compositor != nullptr) wl_compositor_destroy(globals_.Compositor);
@@ -80,9 +80,9 @@ void WaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t nam
     } else if (what == xdg_wm_base_interface.name && g.Shell == nullptr) {
         g.Shell = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
         xdg_wm_base_add_listener(g.Shell, &kShellListener, nullptr);
-    } else if (what == wl_seat_interface.name && g.Seat == nullptr) {
-        g.SeatVersion = std::min(version, 5u);
-        g.Seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    } else if (what == wl_seat_interface.name && !self->input_->Bound()) {
+        self->input_->Listen(Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5),
+                             std::min(version, 5u));
     } else if (what == wl_output_interface.name) {
         // Version 2 tells the scale, and when a description is complete.
         self->outputs_.Add(Bind<wl_output>(registry, name, &wl_output_interface, version, 2), name);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/wayland/input.h"
 #include "host/wayland/outputs.h"
 
 struct wl_display;
@@ -26,8 +27,6 @@ struct Globals {
     std::uint32_t CompositorVersion = 0;
     wl_shm* Shm = nullptr;
     xdg_wm_base* Shell = nullptr;
-    wl_seat* Seat = nullptr;  // the first announced
-    std::uint32_t SeatVersion = 0;
     zwp_idle_inhibit_manager_v1* IdleInhibit = nullptr;
     zwp_pointer_constraints_v1* PointerConstraints = nullptr;
 };
@@ -49,6 +48,9 @@ public:
     wl_display* Display() const { return display_; }
     const Globals& Offered() const { return globals_; }
     const Outputs& Monitors() const { return outputs_; }
+    // The first seat announced: its keyboard and pointer, listened to from
+    // the moment it is bound, so that nothing it says first is missed.
+    SeatInput& Input() { return *input_; }
     // $WAYLAND_DISPLAY as given, for messages.
     const std::string& Name() const { return name_; }
     // The compositor's socket as a path, whatever way $WAYLAND_DISPLAY names
@@ -76,6 +78,7 @@ private:
     wl_registry* registry_ = nullptr;
     Globals globals_;
     Outputs outputs_;
+    std::unique_ptr<SeatInput> input_ = std::make_unique<SeatInput>();
 };
 
 }  // namespace zarvo

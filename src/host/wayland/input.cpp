@@ -18,14 +18,17 @@ void AxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 
 }  // namespace
 
-SeatInput::SeatInput(wl_seat* seat, std::uint32_t version) : seat_(seat), version_(version) {
+void SeatInput::Listen(wl_seat* seat, std::uint32_t version) {
     static constexpr wl_seat_listener kSeatListener = {Capabilities, Name};
-    if (seat_ != nullptr) wl_seat_add_listener(seat_, &kSeatListener, this);
+    seat_ = seat;
+    version_ = version;
+    wl_seat_add_listener(seat_, &kSeatListener, this);
 }
 
 SeatInput::~SeatInput() {
     if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
     if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
+    if (seat_ != nullptr) wl_seat_destroy(seat_);
 }
 
 void SeatInput::Name(void*, wl_seat*, const char*) {}

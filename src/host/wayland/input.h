@@ -25,10 +25,14 @@ struct SeatEvent {
 
 class SeatInput {
 public:
-    SeatInput(wl_seat* seat, std::uint32_t version);
+    SeatInput() = default;
     ~SeatInput();
     SeatInput(const SeatInput&) = delete;
     SeatInput& operator=(const SeatInput&) = delete;
+
+    // Listens to seat, bound at that version, from now on.
+    void Listen(wl_seat* seat, std::uint32_t version);
+    bool Bound() const { return seat_ != nullptr; }
 
     std::deque<SeatEvent>& Events() { return events_; }
     void HidePointer(bool hidden);
@@ -62,8 +66,8 @@ private:
                        std::uint32_t button, std::uint32_t state);
     void ApplyCursor();
 
-    wl_seat* seat_;
-    std::uint32_t version_;
+    wl_seat* seat_ = nullptr;
+    std::uint32_t version_ = 0;
     wl_keyboard* keyboard_ = nullptr;
     wl_pointer* pointer_ = nullptr;
     wl_surface* pointerFocus_ = nullptr;

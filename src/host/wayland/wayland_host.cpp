@@ -25,8 +25,6 @@ WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display) : display_(std
     display_->Describe();
     output_ = display_->Monitors().ShowOutput();
     scale_ = output_->Scale;
-    const Globals& g = display_->Offered();
-    input_ = std::make_unique<SeatInput>(g.Seat, g.SeatVersion);
     PresentPath& path = StartPresenting(pacedClock_);
     path.BetweenFrames([this] { HearCloseRequest(); });
     const int refresh = output_->RefreshMillihertz;
@@ -44,7 +42,6 @@ WaylandHost::~WaylandHost() {
     surface_.reset();
     covers_.clear();
     window_.reset();
-    input_.reset();
     display_.reset();
     lock_.reset();
 }
@@ -66,7 +63,7 @@ const Rect& WaylandHost::Size() {
 
 void WaylandHost::ShowStarting() {
     cursorCount_ = 0;
-    input_->Events().clear();
+    display_->Input().Events().clear();
 }
 
 void WaylandHost::MaximiseWindow() {
@@ -109,16 +106,16 @@ std::int32_t WaylandHost::GetDeviceCaps(Surface, int index) {
 
 std::int32_t WaylandHost::ShowCursor(int show) {
     cursorCount_ += show != 0 ? 1 : -1;
-    input_->HidePointer(cursorCount_ < 0);
+    display_->Input().HidePointer(cursorCount_ < 0);
     display_->Flush();
     return cursorCount_;
 }
 
 std::int32_t WaylandHost::SetCursorPos(int x, int y) {
     if (!window_) return 0;
-    return HintPointerAt(*display_, display_->Offered().PointerConstraints, input_->Pointer(),
-                         window_->Surface(), static_cast<double>(x) / scale_,
-                         static_cast<double>(y) / scale_)
+    return HintPointerAt(*display_, display_->Offered().PointerConstraints,
+                         display_->Input().Pointer(), window_->Surface(),
+                         static_cast<double>(x) / scale_, static_cast<double>(y) / scale_)
                ? 1
                : 0;
 }
@@ -165,7 +162,7 @@ void WaylandHost::TakeInput() {
         (window_ && window_->CloseAsked()) ||
         std::any_of(covers_.begin(), covers_.end(), [](const auto& c) { return c->CloseAsked(); });
     if (closeAsked) QueryUnload(FormControlMenu);
-    auto& events = input_->Events();
+    auto& events = display_->Input().Events();
     while (!events.empty()) {
         const SeatEvent event = events.front();
         events.pop_front();
@@ -182,7 +179,8 @@ void WaylandHost::TakeInput() {
 void WaylandHost::WaitForInput(double until) {
     display_->Flush();
     // Events already read wait in libwayland's queue, where no poll sees them.
-    if (wl_display_dispatch_pending(display_->Display()) > 0 || !input_->Events().empty()) {
+    if (wl_display_dispatch_pending(display_->Display()) > 0 ||
+        !display_->Input().Events().empty()) {
         inputCame_ = true;
         return;
     }

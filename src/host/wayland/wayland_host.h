@@ -22,7 +22,6 @@ class FullScreenWindow;
 class IdleInhibit;
 class SdlSound;
 class SdlText;
-class SeatInput;
 class ShmPresenter;
 class ShmSurface;
 class SingleCopyLock;
@@ -110,7 +109,6 @@ private:
     bool inputCame_ = false;
     double lastRead_ = -1;
 
-    std::unique_ptr<SeatInput> input_;
     std::unique_ptr<FullScreenWindow> window_;
     std::unique_ptr<ShmSurface> surface_;
     std::unique_ptr<ShmPresenter> presenter_;

@@ -1,0 +1,106 @@
+"""The program native on sway 1.7 (headless backend, pixman renderer), started
+with no X display: the show full-screen on its output as the X show draws it,
+black over every other output, ended by a key, one copy at a time."""
+
+import os
+import signal
+import sys
+import time
+import unittest
+
+import compositors
+import shows
+
+ZARVO = compositors.harness.binary()
+
+
+def title_on(c, output=None):
+    shot = c.wait_for_screen(shows.has_title, 15, output=output)
+    if shot is None:
+        raise AssertionError("no title card")
+    return shot
+
+
+class Show(unittest.TestCase):
+    def test_title_then_figures_fill_the_output_as_on_x(self):
+        for size in ((800, 600), (1024, 768)):
+            with self.subTest(size=size):
+                on_x = shows.x_title(ZARVO, *size)
+                with compositors.Sway([size]) as c:
+                    show = c.start(ZARVO, {"DISPLAY": None})
+                    title = title_on(c)
+                    count, first = shows.differences(title, on_x)
+                    self.assertEqual(count, 0, "title card unlike X's: %s" % first)
+                    # Full screen, not a floating window of its own size.
+                    views = [v for v in c.views() if v.get("pid") == show.pid]
+                    self.assertEqual(len(views), 1, views)
+                    self.assertEqual(views[0]["fullscreen_mode"], 1, views[0])
+                    self.assertTrue(views[0]["inhibit_idle"], "the compositor may idle over it")
+                    found = c.wait_for_screen(
+                        lambda s: not shows.has_title(s) and shows.figures_over_backdrop(s)[0] > 200,
+                        20, 0.5)
+                    self.assertIsNotNone(found, "no figures came")
+                    figures, wrong = shows.figures_over_backdrop(found)
+                    self.assertEqual(wrong[:5], [], "%d pixels wrong" % len(wrong))
+                    c.key("space")
+                    self.assertEqual(c.wait_exit(show, 5), 0)
+                    self.assertEqual(c.output(show), ("", ""))
+
+    def test_a_scaled_output_shows_its_own_pixels_as_a_hidpi_x_screen(self):
+        # Scale 2: the show at the mode's 1600 x 1200 pixels, its captions at
+        # 192 dots an inch, as on an X screen of that size whose desktop says so.
+        on_x = shows.x_title(ZARVO, 1600, 1200, dpi=192)
+        with compositors.Sway([(1600, 1200, 2)]) as c:
+            show = c.start(ZARVO, {"DISPLAY": None})
+            title = title_on(c)
+            count, first = shows.differences(title, on_x)
+            self.assertEqual(count, 0, "title card unlike X's: %s" % first)
+            c.key("space")
+            self.assertEqual(c.wait_exit(show, 5), 0)
+
+
+class Outputs(unittest.TestCase):
+    def test_the_show_on_one_output_black_on_the_other(self):
+        with compositors.Sway([(800, 600), (640, 480)]) as c:
+            show = c.start(ZARVO, {"DISPLAY": None})
+            title_on(c, "HEADLESS-1")
+            other = c.wait_for_screen(shows.all_black, 10, output="HEADLESS-2")
+            self.assertIsNotNone(other, "the other output is not covered in black")
+            views = {v["output"]: v for v in c.views() if v.get("pid") == show.pid}
+            self.assertEqual(sorted(views), ["HEADLESS-1", "HEADLESS-2"])
+            self.assertTrue(all(v["fullscreen_mode"] == 1 for v in views.values()), views)
+            c.key("space")
+            self.assertEqual(c.wait_exit(show, 5), 0)
+
+
+class Ending(unittest.TestCase):
+    def test_a_second_copy_ends_at_once_and_the_first_goes_on(self):
+        with compositors.Sway() as c:
+            first = c.start(ZARVO, {"DISPLAY": None})
+            title_on(c)
+            second = c.start(ZARVO, {"DISPLAY": None})
+            self.assertEqual(c.wait_exit(second, 5), 0)
+            self.assertEqual(c.output(second), ("", ""))
+            self.assertEqual(len([v for v in c.views() if v.get("pid") == second.pid]), 0)
+            self.assertIsNone(first.poll(), "the first copy stopped")
+            c.key("space")
+            self.assertEqual(c.wait_exit(first, 5), 0)
+
+    def test_the_ending_signals_end_it_as_a_key_does(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name), compositors.Sway() as c:
+                show = c.start(ZARVO, {"DISPLAY": None})
+                title_on(c)
+                os.kill(show.pid, number)
+                self.assertEqual(c.wait_exit(show, 5), 0)
+                self.assertEqual(c.output(show), ("", ""))
+
+    def test_x11_asked_for_with_no_x_display_is_the_x_error(self):
+        with compositors.Sway() as c:
+            show = c.start([ZARVO, "--x11"], {"DISPLAY": None})
+            self.assertEqual(c.wait_exit(show, 10), 1)
+            self.assertEqual(c.output(show), ("", "zarvo: cannot open display: DISPLAY is not set\n"))
+
+
+if __name__ == "__main__":
+    compositors.harness.main()

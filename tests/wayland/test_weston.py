@@ -1,0 +1,62 @@
+"""The program native on weston 10, started with no X display: on the headless
+backend it starts, keeps to one copy and ends on the ending signals; on the X11
+backend, whose output can be read and which has a seat, its title card and
+figures fill the output as the X show draws them, and a key ends it."""
+
+import os
+import signal
+import unittest
+
+import compositors
+import shows
+
+ZARVO = compositors.harness.binary()
+
+
+def lock_bound(c):
+    """Whether the single-copy lock of the compositor's user and socket is bound:
+    an abstract socket named after both, none of the machine's other copies'."""
+    socket = os.path.realpath(os.path.join(c.runtime, c.socket)).replace("/", "%2F")
+    name = "@zarvo-%d-wayland:%s" % (c.uid, socket)
+    with open("/proc/net/unix") as f:
+        return any(line.split()[-1] == name for line in f.readlines()[1:] if len(line.split()) > 7)
+
+
+class Headless(unittest.TestCase):
+    def test_one_copy_and_the_ending_signals(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name), compositors.WestonHeadless() as c:
+                show = c.start(ZARVO, {"DISPLAY": None})
+                # Once its single-copy lock is bound, a second copy ends at once.
+                self.assertTrue(compositors.harness.wait_until(lambda: lock_bound(c), 10),
+                                "no lock taken: %s" % (c.output(show),))
+                second = c.start(ZARVO, {"DISPLAY": None})
+                self.assertEqual(c.wait_exit(second, 10), 0)
+                self.assertEqual(c.output(second), ("", ""))
+                self.assertIsNone(show.poll(), "the first copy ended: %s" % (c.output(show),))
+                os.kill(show.pid, number)
+                self.assertEqual(c.wait_exit(show, 5), 0)
+                self.assertEqual(c.output(show), ("", ""))
+
+
+class OnX11Backend(unittest.TestCase):
+    def test_title_then_figures_as_on_x_and_a_key_ends_it(self):
+        on_x = shows.x_title(ZARVO, 800, 600)
+        with compositors.harness.Display(800, 600) as d, compositors.WestonOnX(d) as c:
+            show = c.start(ZARVO, {"DISPLAY": None})
+            title = c.wait_for_screen(shows.has_title, 15)
+            self.assertIsNotNone(title, "no title card")
+            count, first = shows.differences(title, on_x)
+            self.assertEqual(count, 0, "title card unlike X's: %s" % first)
+            found = c.wait_for_screen(
+                lambda s: not shows.has_title(s) and shows.figures_over_backdrop(s)[0] > 200,
+                20, 0.5)
+            self.assertIsNotNone(found, "no figures came")
+            self.assertEqual(shows.figures_over_backdrop(found)[1][:5], [])
+            c.key("space")
+            self.assertEqual(c.wait_exit(show, 5), 0)
+            self.assertEqual(c.output(show), ("", ""))
+
+
+if __name__ == "__main__":
+    compositors.harness.main()
