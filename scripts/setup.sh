@@ -17,7 +17,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
           libwayland-dev wayland-protocols fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
-             xdotool imagemagick x11-apps python3 procps desktop-file-utils
+             xdotool libxtst6 imagemagick x11-apps python3 procps desktop-file-utils
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace

@@ -115,7 +115,7 @@ class Sandbox:
         os.mkdir(self.home, 0o755)
         os.mkdir(self.runtime, 0o700)
         self.program = os.path.join(self.top, "zarvo")
-        shutil.copy2(binary, self.program)
+        harness.copy_program(binary, self.program)
         if sound:
             with open(os.path.join(self.top, "zarvo.wav"), "wb") as f:
                 f.write(loop_wav())
@@ -126,12 +126,16 @@ class Sandbox:
                     "NO_AT_BRIDGE": "1"}
         self._chown()
 
-    def write(self, relative, text):
-        """Writes text to a file under the home, making its folders; its path."""
+    def write(self, relative, text, executable=False):
+        """Writes text to a file under the home, making its folders; its path.
+        An executable one is written as harness.write_executable writes."""
         path = os.path.join(self.home, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
+        if executable:
+            harness.write_executable(path, text)
+        else:
+            with open(path, "w") as f:
+                f.write(text)
         self._chown()
         return path
 

@@ -9,6 +9,7 @@
         out, err = d.output(show)                 # what the program printed
         d.pointer()                               # (x, y)
         shot = d.wait_for_screen(lambda s: d.pixel(20, 301, s) != (0, 0, 0), 10)
+        d.keep()                                  # the server's state kept past the program's exit
 
     if __name__ == "__main__":
         harness.main()                            # unittest.main, skips told apart
@@ -20,6 +21,13 @@ for each user and display, so tests on servers of their own running side by
 side do not see each other's copy as already running; programs started on
 one Display also share a private XDG_RUNTIME_DIR, which the lock ignores.
 Screenshots come from ImageMagick's import as raw RGB bytes.
+
+An X server resets when its last client leaves, as a display without a
+session does: the pointer goes back to the centre and every setting made
+on it (resources, modes, keys held) is lost. Display(reset=False) starts
+one that does not; a test that judges what the program left behind once
+it has ended (the pointer at the centre) keeps a connection of its own
+open across the end instead, with keep().
 
 Cases of a table can run side by side (side_by_side()), several servers at a
 time, each server taking one case after another and cleared between them.
@@ -52,15 +60,113 @@ def binary():
     return path
 
 
+# Whether a Display resets when its last client leaves, unless told otherwise.
+RESETS = False
+
+
 def wait_until(condition, deadline, step=0.05):
-    """Polls condition() until it is true (returns its value) or deadline seconds pass (returns it once more)."""
+    """Polls condition() until it is true (returns its value) or deadline seconds
+    pass; then returns its value once more, or raises what it raises then. Until
+    then an error counts as not yet: a tool asking about a window that went
+    away, a screenshot of a screen changing size. An AssertionError is a
+    judgement, not a question, and goes out at once."""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
-        value = condition()
+        try:
+            value = condition()
+        except AssertionError:
+            raise
+        except Exception:
+            value = None
         if value:
             return value
         time.sleep(step)
     return condition()
+
+
+def copy_program(source, target):
+    """A copy of the program at target, written by cp in a process of its own:
+    never open for writing in this one, where a child that another thread
+    forks meanwhile (the lanes of side_by_side start programs) would hold it
+    open for a moment, and starting the copy then fails with ETXTBSY."""
+    done = subprocess.run(["cp", "--preserve=mode", source, target], stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("cannot copy %s: %s" % (source, done.stderr.decode(errors="replace")))
+
+
+def write_executable(path, text):
+    """A script at path, written as copy_program writes, for the same reason."""
+    done = subprocess.run(["sh", "-c", 'cat > "$1" && chmod 755 "$1"', "sh", path],
+                          input=text.encode(), capture_output=True, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("cannot write %s: %s" % (path, done.stderr.decode(errors="replace")))
+
+
+# Deadlines for what must merely come, not come fast: a program's end, a
+# screen that shows what is waited for. Long against any load on the machine,
+# short against a hang; how fast things came is what the tests print.
+ENDS = 10
+
+
+def sent(process):
+    """The bytes the process has written so far, or None once it has ended. A
+    show writes nothing but its X requests (no sound file, no session bus):
+    it sends at each present while it draws and nothing while it pauses, so
+    its phases can be told apart where nothing of them is to be seen (the
+    off-screen part of a window larger than the screen)."""
+    try:
+        with open("/proc/%d/io" % process.pid) as f:
+            for line in f:
+                if line.startswith("wchar:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+# A gap in a process's writes this long is a pause, not the time between two presents.
+QUIET = 0.2
+
+
+def wait_for_quiet(process, seconds, deadline=30):
+    """True once the process, having written something, has then written
+    nothing for seconds in a row (a pause of the show); False if it ends or
+    deadline seconds pass first."""
+    end = time.monotonic() + deadline
+    last, since = sent(process), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.005)
+        now = sent(process)
+        if now is None:
+            return False
+        if now != last or now == 0:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= seconds:
+            return True
+    return False
+
+
+def wait_for_sending(process, lasting=0.0, deadline=30):
+    """True once the process has been sending for lasting seconds: writing
+    again, with no gap of QUIET or more since it began (a drawing presents
+    about 30 times a second); False if it ends or deadline seconds pass first."""
+    end = time.monotonic() + deadline
+    last = sent(process)
+    began = latest = None
+    while time.monotonic() < end:
+        now = sent(process)
+        if now is None or last is None:
+            return False
+        moment = time.monotonic()
+        if now != last:
+            if began is None or moment - latest >= QUIET:
+                began = moment
+            last, latest = now, moment
+        if began is not None and moment - latest < QUIET and moment - began >= lasting:
+            return True
+        time.sleep(0.002)
+    return False
 
 
 def cpu_seconds(pid):
@@ -103,14 +209,47 @@ if _signals_ignored() and threading.current_thread() is threading.main_thread():
             signal.signal(_number, signal.SIG_DFL)
 
 
+class UnusedDisplay:
+    """A display number that no X server takes while this is held, for a name
+    with nothing at it: the lock file X servers make for the number they serve
+    (/tmp/.XN-lock, holding this process's id), which each of them respects.
+
+        with harness.UnusedDisplay() as unused:
+            unused.name                           # ":N"
+    """
+
+    def __enter__(self):
+        for number in range(1000, 60000):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            path = "/tmp/.X%d-lock" % number
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            try:
+                os.write(fd, b"%10d\n" % os.getpid())
+            finally:
+                os.close(fd)
+            self.number, self._path, self.name = number, path, ":%d" % number
+            return self
+        raise RuntimeError("no display number free")
+
+    def __exit__(self, *exc):
+        os.remove(self._path)
+        return False
+
+
 class Display:
     """An Xvfb server on a free display number, width x height x depth."""
 
-    def __init__(self, width=800, height=600, depth=24):
+    def __init__(self, width=800, height=600, depth=24, reset=None):
         self.width, self.height, self.depth = width, height, depth
+        self.reset = RESETS if reset is None else reset
         self.name = None
         self._server = None
         self._programs = []
+        self._kept = None
         self.runtime_dir = None
 
     # --- the server ---------------------------------------------------------
@@ -118,8 +257,12 @@ class Display:
     def __enter__(self):
         self.start_server(["Xvfb", "-screen", "0",
                            "%dx%dx%d" % (self.width, self.height, self.depth),
-                           "-nolisten", "tcp", "-noreset"])
+                           "-nolisten", "tcp"] + self.reset_option())
         return self
+
+    def reset_option(self):
+        """What the server is told so that it resets, or not, as this Display should."""
+        return [] if self.reset else ["-noreset"]
 
     def start_server(self, argv):
         """Starts the X server argv, told to pick a free display and name it on a pipe."""
@@ -152,6 +295,7 @@ class Display:
 
     def __exit__(self, *exc):
         self._end_programs()
+        self._let_go()
         if self._server is not None and self._server.poll() is None:
             self._server.terminate()
             try:
@@ -181,6 +325,19 @@ class Display:
         self._server.kill()
         self._server.wait()
 
+    def keep(self):
+        """Keeps a connection of the test's own open until the display is cleared
+        or closed: the server does not reset when the program leaves, and what
+        it left (the pointer's place) can still be seen."""
+        if self._kept is None:
+            import xwindows  # needs libX11, which a test of the server alone may not
+            self._kept = xwindows.Client(self.name)
+
+    def _let_go(self):
+        if self._kept is not None:
+            self._kept.close()
+            self._kept = None
+
     def clear(self):
         """Readies the display for another case: every program started here
         ended (killed if still running), no window mapped, the runtime folder
@@ -190,6 +347,7 @@ class Display:
         else a case changes on the server stays: its resources, keys held down."""
         self._end_programs()
         self._programs = []
+        self._let_go()
         for name in os.listdir(self.runtime_dir):
             path = os.path.join(self.runtime_dir, name)
             if os.path.isdir(path) and not os.path.islink(path):
@@ -281,30 +439,36 @@ class Display:
     def key(self, name="space"):
         self.tool("xdotool", "key", name)
 
+    def press(self, name="space"):
+        """A key pressed through the connection keep() holds, at once (xwindows.Client.press)."""
+        self.keep()
+        self._kept.press(name)
+
     def click(self, button=1):
         self.tool("xdotool", "click", str(button))
 
-    def windows(self):
-        """Ids of the mapped windows on the screen, top-level ones of any client (xwininfo -root -children)."""
-        ids = []
+    def mapped(self):
+        """{id: (x, y, width, height)} of the mapped windows on the screen, top-level
+        ones of any client (xwininfo -root -children), each asked about once: a
+        window that goes away meanwhile (the program makes its window anew after a
+        change of screen size) is left out, not asked about again."""
+        found = {}
         for line in self.tool("xwininfo", "-root", "-children").splitlines():
             line = line.strip()
             if line.startswith("0x"):
                 window = line.split()[0]
                 info = self.tool("xwininfo", "-id", window, check=False)
                 if "Map State: IsViewable" in info:
-                    ids.append(window)
-        return ids
+                    found[window] = _geometry(info)
+        return found
+
+    def windows(self):
+        """Ids of the mapped windows on the screen (see mapped())."""
+        return list(self.mapped())
 
     def geometry(self, window):
         """(x, y, width, height) of a window, from xwininfo."""
-        info = self.tool("xwininfo", "-id", window)
-        values = {}
-        for line in info.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                int(values["Width"]), int(values["Height"]))
+        return _geometry(self.tool("xwininfo", "-id", window))
 
     def wait_for_window(self, deadline=10):
         """The id of the first window to be mapped; fails the test if none is within deadline seconds."""
@@ -330,6 +494,16 @@ class Display:
             shot = self.screenshot()
             return shot if predicate(shot) else None
         return wait_until(look, deadline, step)
+
+
+def _geometry(info):
+    """(x, y, width, height) from what xwininfo says of a window."""
+    values = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        values[key] = value.strip()
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+            int(values["Width"]), int(values["Height"]))
 
 
 def side_by_side(test, cases, run, lanes=4, display=None):

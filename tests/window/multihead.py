@@ -58,7 +58,8 @@ class Monitors(harness.Display):
     side by side, left to right; the one numbered primary is the primary."""
 
     def __init__(self, count=2, width=800, height=600, primary=0):
-        super().__init__(width * count, height, 24)
+        # Reset, the server would forget the monitors set up here.
+        super().__init__(width * count, height, 24, reset=False)
         self.monitors = [(i * width, 0, width, height) for i in range(count)]
         self._monitor_size = (width, height)
         self._primary = primary
@@ -110,6 +111,6 @@ class SeparateScreens(harness.Display):
 
     def __enter__(self):
         size = "%dx%dx%d" % (self.width, self.height, self.depth)
-        self.start_server(["Xvfb", "-screen", "0", size, "-screen", "1", size, "-nolisten", "tcp",
-                           "-noreset"])
+        self.start_server(["Xvfb", "-screen", "0", size, "-screen", "1", size, "-nolisten", "tcp"] +
+                          self.reset_option())
         return self

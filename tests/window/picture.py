@@ -1,17 +1,20 @@
 """What the show puts on the screen, told from screenshots (harness.Display.screenshot):
 the first backdrop's bands, the title's colour and the figures.
 
-    shot = picture.wait_for_bands(d, (60, 50, 640, 480))   # the first backdrop in that box
-    picture.band_errors(shot, (60, 50, 640, 480), 8)        # [] when column 8 is right
+    shot = picture.wait_for_bands(d, (60, 50, 640, 480))   # the first backdrop whole in that box
+    picture.band_errors(shot, (60, 50, 640, 480), 20)       # [] when column 20 is right
     counts = picture.wait_for_figures(d, 50)                 # (near, far) figure pixels
+    picture.wait_for_title(d)                                # the title card's pause begun
+    picture.wait_for_drawing(d, show)                        # a figure being drawn
 
 A box is (left, top, width, height) on the screen; None is the whole screen.
 """
 
 import math
 
+import harness
+
 GOLD = (255, 200, 0)  # the title's colour
-BLUEST = (0, 0, 100)  # the first backdrop's middle band
 
 
 def pixel(shot, x, y):
@@ -34,11 +37,6 @@ def band_colour(row, height):
     return (0, 0, blue)
 
 
-def bluest_row(height):
-    """The first row of the first backdrop's middle band."""
-    return (height // 200) * 100
-
-
 def band_errors(shot, box, column):
     """The rows of box whose pixel in the given column (counted from the box's
     left) is not the first backdrop's, as (row, got, expected)."""
@@ -52,11 +50,13 @@ def band_errors(shot, box, column):
     return wrong
 
 
-def wait_for_bands(d, box=None, deadline=15):
-    """A screenshot showing the first backdrop in box, or None: its bluest band
-    at column 8 of the box, which no figure reaches."""
-    left, top, _, height = box if box is not None else (0, 0, d.width, d.height)
-    return d.wait_for_screen(lambda s: pixel(s, left + 8, top + bluest_row(height)) == BLUEST,
+def wait_for_bands(d, box=None, deadline=15, also=None):
+    """The first screenshot showing the first backdrop whole in box, every row
+    of its column 8 (which no figure reaches) in its band's colour, and for
+    which also(shot) holds if given; None if none does within deadline
+    seconds. A frame half presented shows some bands and not others: the
+    whole column is what is waited for, not one pixel of it."""
+    return d.wait_for_screen(lambda s: not band_errors(s, box, 8) and (also is None or also(s)),
                              deadline, 0.2)
 
 
@@ -95,10 +95,14 @@ def figure_pixels(shot, box=None):
 
 def wait_for_figures(d, least, box=None, deadline=20):
     """figure_pixels of the first screenshot, taken every half second, with more
-    than least figure pixels in box; None if none has within deadline seconds."""
+    than least figure pixels in box over the first backdrop (before it is
+    there, box holds whatever the window showed); None if none has within
+    deadline seconds."""
     found = []
 
     def enough(shot):
+        if band_errors(shot, box, 8):
+            return False
         counts = figure_pixels(shot, box)
         if counts is not None and counts[0] > least:
             found.append(counts)
@@ -106,3 +110,34 @@ def wait_for_figures(d, least, box=None, deadline=20):
         return False
 
     return found[-1] if d.wait_for_screen(enough, deadline, 0.5) else None
+
+
+def title_shown(shot, box=None):
+    """Whether pixels of the title's gold stand in box."""
+    left, top, width, height = _box(shot, box)
+    shot_width, _, data = shot
+    gold = bytes(GOLD)
+    for y in range(top, top + height):
+        row = data[(y * shot_width + left) * 3:(y * shot_width + left + width) * 3]
+        at = row.find(gold)
+        while at >= 0:
+            if at % 3 == 0:
+                return True
+            at = row.find(gold, at + 1)
+    return False
+
+
+def wait_for_title(d, box=None, deadline=15):
+    """True once the title card stands in box: it is presented as its three
+    seconds' pause begins, so the show is in that pause then. False if not
+    within deadline seconds."""
+    return bool(d.wait_for_screen(lambda s: title_shown(s, box), deadline, 0.1))
+
+
+def wait_for_drawing(d, process, box=None, deadline=20):
+    """True once the screen shows figures in box and the program then sends
+    again: a figure is being drawn, point by point, at that moment. False if
+    not within deadline seconds."""
+    least = max(10, (box[2] * box[3] if box else d.width * d.height) // 9600)
+    return (wait_for_figures(d, least, box, deadline) is not None and
+            harness.wait_for_sending(process, deadline=deadline))

@@ -32,6 +32,13 @@ for _name in ("XMapWindow", "XUnmapWindow", "XDestroyWindow"):
     getattr(_xlib, _name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xlib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
 _xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_xlib.XStringToKeysym.restype = ctypes.c_ulong
+_xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+_xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+_xtst = ctypes.CDLL("libXtst.so.6")
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
 
@@ -107,6 +114,17 @@ class Client:
 
     def unmap(self, window):
         _xlib.XUnmapWindow(self._display, window)
+        _xlib.XSync(self._display, 0)
+
+    def press(self, name="space"):
+        """Presses and lets go of the key of that keysym name through XTEST, as
+        xdotool does; back once the server has taken both, so what follows
+        is timed from the key itself, not from a tool starting."""
+        code = _xlib.XKeysymToKeycode(self._display, _xlib.XStringToKeysym(name.encode()))
+        if not code:
+            raise RuntimeError("no key for %s" % name)
+        _xtst.XTestFakeKeyEvent(self._display, code, 1, 0)
+        _xtst.XTestFakeKeyEvent(self._display, code, 0, 0)
         _xlib.XSync(self._display, 0)
 
     def cursor_shown(self):
