@@ -18,17 +18,21 @@ class FirstBackdrop(unittest.TestCase):
                 show = d.start(ZARVO)
                 d.wait_for_window()
                 # The backdrop comes at once; the title card then stands over
-                # the middle, so read columns near the left and right edges.
+                # the middle, so read columns near the left and right edges,
+                # whole: band 100 (the brightest) sits at rows 300 to 302.
                 columns = (20, width - 20)
-                # Band 100 (the brightest) sits at rows 300 to 302.
-                shot = d.wait_for_screen(lambda s: d.pixel(columns[0], 301, s) != (0, 0, 0), 10)
-                self.assertIsNotNone(shot, "no backdrop appeared")
+
+                def wrong(shot):
+                    return [(x, error) for x in columns
+                            for error in picture.band_errors(shot, None, x)]
+
+                shot = d.wait_for_screen(lambda s: not wrong(s), harness.ENDS)
+                if shot is None:
+                    errors = wrong(d.screenshot())
+                    self.fail("%d pixels differ: %s" % (len(errors), errors[:10]))
                 self.assertIsNone(show.poll())
-                wrong = [(x, error) for x in columns
-                         for error in picture.band_errors(shot, None, x)]
-                self.assertEqual(wrong[:10], [], "%d pixels differ" % len(wrong))
                 d.key("space")
-                self.assertEqual(d.wait_exit(show, 5), 0)
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import time
 import unittest
 
 import harness
+import picture
 import xwindows
 
 ZARVO = harness.binary()
@@ -30,25 +31,36 @@ class Ending(unittest.TestCase):
         "SIGALRM": lambda d, p: p.send_signal(signal.SIGALRM),
     }
 
-    def end_and_check(self, d, action, after):
+    # The moments of the show each way is tried at, waited for as they show.
+    MOMENTS = {
+        "a figure being drawn": picture.wait_for_drawing,
+        "the title card's pause": lambda d, show: picture.wait_for_title(d),
+    }
+
+    def end_and_check(self, d, action, moment):
         show = d.start(ZARVO)
         d.wait_for_window()
-        time.sleep(after)
+        d.keep()  # the server as the program leaves it, for the pointer's place
+        self.assertTrue(self.MOMENTS[moment](d, show), "never came to " + moment)
         self.assertIsNone(show.poll(), "the show ended by itself")
         d.move(17, 23)
         started = time.monotonic()
         self.ACTIONS[action](d, show)
-        status = d.wait_exit(show, 1.0 + (time.monotonic() - started))
+        acted = time.monotonic()
+        status = d.wait_exit(show, harness.ENDS)
+        print("%s in %s: ended %.0f ms after it (%.0f ms after it began)"
+              % (action, moment, 1000 * (time.monotonic() - acted),
+                 1000 * (time.monotonic() - started)))
         self.assertEqual(status, 0)
         self.assertEqual(d.pointer(), (400, 300))
         self.assertEqual(d.windows(), [])
         self.assertEqual(d.output(show), ("", ""))
 
     def test_each_key_click_and_signal(self):
-        # 6 s: while a figure is drawn; 1.5 s: during the title's pause. The
-        # cases wait side by side, each on a server cleared since the last,
-        # the longer ones first.
-        cases = [dict(action=name, after=after) for after in (6, 1.5) for name in self.ACTIONS]
+        # The cases wait side by side, each on a server cleared since the
+        # last, the longer ones first.
+        cases = [dict(action=name, moment=moment) for moment in self.MOMENTS
+                 for name in self.ACTIONS]
         harness.side_by_side(self, cases, self.end_and_check, lanes=8)
 
     def test_pointer_movement_does_not_end_it(self):
@@ -60,11 +72,12 @@ class Ending(unittest.TestCase):
                 time.sleep(0.3)
             self.assertIsNone(show.poll())
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
     def test_modifier_held_before_the_start_does_not_end_it(self):
         # As when the program is started from a desktop short-cut.
         with harness.Display(800, 600) as d:
+            d.keep()  # else the keys go up again as the server resets
             d.tool("xdotool", "keydown", "Super_L")
             d.tool("xdotool", "keydown", "Control_L")
             show = d.start(ZARVO)
@@ -75,20 +88,21 @@ class Ending(unittest.TestCase):
             time.sleep(1)
             self.assertIsNone(show.poll(), "a key held since before the start ended the show")
             d.key("Control_L")
-            self.assertEqual(d.wait_exit(show, 5), 0, "a fresh modifier press counts")
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0, "a fresh modifier press counts")
 
     def test_sigpipe_is_ignored(self):
         # It only tells a writer that the other end is closed; the write reports that itself.
         with harness.Display(800, 600) as d:
             show = d.start(ZARVO)
             d.wait_for_window()
+            d.keep()
             time.sleep(2)
             show.send_signal(signal.SIGPIPE)
             time.sleep(1)
             self.assertIsNone(show.poll(), "SIGPIPE ended the show")
             d.move(17, 23)
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.pointer(), (400, 300))
             self.assertEqual(d.output(show), ("", ""))
 
@@ -111,7 +125,8 @@ class Ending(unittest.TestCase):
             time.sleep(0.5)
             self.assertIsNone(show.poll(), "the show ended before any key was pressed")
             d.key("Control_L")
-            self.assertEqual(d.wait_exit(show, 5), 0, "a fresh press of the key was ignored")
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0,
+                             "a fresh press of the key was ignored")
             self.assertEqual(d.output(show), ("", ""))
 
 

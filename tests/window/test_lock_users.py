@@ -1,19 +1,23 @@
 """The single-copy lock against another local user: nothing that user makes
 beforehand switches it off, and a lock that user holds is refused in one line
-rather than gone without. Needs root, to make that user: skipped
-otherwise."""
+rather than gone without. Needs root, to act as that user: skipped otherwise.
+
+The other user is a user id that no account has, picked for this run: it
+needs no account, and no other run uses it. What it makes in /tmp it makes
+in a /tmp of the test's own (a mount namespace of its own), where no other
+test is disturbed by it and none disturbs it."""
 
 import os
 import pwd
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 import harness
 
 ZARVO = harness.binary()
-OTHER = "zarvo-lock-test"
 REFUSED = 3  # the exit status when the lock cannot be taken safely
 
 SQUATTER = r"""
@@ -27,30 +31,62 @@ time.sleep(120)
 """
 
 
-def as_other(args, **options):
-    """Starts args as the other user."""
-    entry = pwd.getpwnam(OTHER)
-    return subprocess.Popen(["setpriv", "--reuid", str(entry.pw_uid), "--regid", str(entry.pw_gid),
-                             "--clear-groups"] + args, **options)
+def unused_uid():
+    """A user id that no account has and that is not this process's."""
+    for uid in range(61000 + os.getpid() % 3000, 65000):
+        try:
+            pwd.getpwuid(uid)
+        except KeyError:
+            if uid != os.getuid():
+                return uid
+    raise unittest.SkipTest("no free user id")
+
+
+class PrivateTmp:
+    """A mount namespace, held open by a process that sleeps in it, whose /tmp
+    is a folder of the test's own with the X servers' sockets bound into it.
+    Programs join it through enter(argv)."""
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="zarvo-tmp-")
+        os.chmod(self.folder, 0o1777)
+        os.mkdir(os.path.join(self.folder, ".X11-unix"))
+        script = ('mount --bind /tmp/.X11-unix "$1/.X11-unix" && mount --rbind "$1" /tmp && '
+                  'echo ready && exec sleep infinity')
+        self._holder = subprocess.Popen(["unshare", "--mount", "--propagation", "private",
+                                         "sh", "-c", script, "sh", self.folder],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        if self._holder.stdout.readline() != b"ready\n":
+            self.__exit__(None, None, None)
+            raise RuntimeError("no mount namespace of the test's own")
+        return self
+
+    def enter(self, argv):
+        return ["nsenter", "--mount=/proc/%d/ns/mnt" % self._holder.pid, "--"] + list(argv)
+
+    def __exit__(self, *exc):
+        self._holder.kill()
+        self._holder.wait()
+        self._holder.stdout.close()
+        subprocess.run(["rm", "-rf", self.folder])
+        return False
+
+
+def other(args):
+    """args run as the other user."""
+    return ["setpriv", "--reuid", str(OTHER), "--regid", str(OTHER), "--clear-groups"] + args
+
+
+OTHER = None
 
 
 class AnotherUser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.made = False
+        global OTHER
         if os.geteuid() != 0:
-            raise unittest.SkipTest("making a second user needs root")
-        try:
-            pwd.getpwnam(OTHER)
-        except KeyError:
-            subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                            "/usr/sbin/nologin", OTHER], check=True, capture_output=True)
-            cls.made = True
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.made:
-            subprocess.run(["userdel", OTHER], capture_output=True)
+            raise unittest.SkipTest("acting as a second user needs root")
+        OTHER = unused_uid()
 
     def test_what_the_other_user_makes_in_tmp_does_not_switch_the_lock_off(self):
         # Without a usable $XDG_RUNTIME_DIR the lock once lived in /tmp/zarvo-UID.
@@ -61,33 +97,30 @@ class AnotherUser(unittest.TestCase):
             "a file": ["touch", place],
         }
         for name, maker in makers.items():
-            with self.subTest(name), harness.Display(800, 600) as d:
-                subprocess.run(["rm", "-rf", place], check=True)
-                self.assertEqual(as_other(maker).wait(10), 0)
-                try:
-                    env = {"XDG_RUNTIME_DIR": ""}
-                    show = d.start(ZARVO, env)
-                    window = d.wait_for_window()
-                    second = d.start(ZARVO, env)
-                    self.assertEqual(d.wait_exit(second, 5), 0, "a second copy ran")
-                    self.assertEqual(d.output(second), ("", ""))
-                    self.assertEqual(d.windows(), [window])
-                    d.key("space")
-                    self.assertEqual(d.wait_exit(show, 5), 0)
-                finally:
-                    subprocess.run(["rm", "-rf", place], check=True)
+            with self.subTest(name), harness.Display(800, 600) as d, PrivateTmp() as tmp:
+                self.assertEqual(subprocess.run(tmp.enter(other(maker)), timeout=30).returncode, 0)
+                self.assertTrue(os.path.lexists(os.path.join(tmp.folder, os.path.basename(place))))
+                env = {"XDG_RUNTIME_DIR": ""}
+                show = d.start(tmp.enter([ZARVO]), env)
+                window = d.wait_for_window()
+                second = d.start(tmp.enter([ZARVO]), env)
+                self.assertEqual(d.wait_exit(second, harness.ENDS), 0, "a second copy ran")
+                self.assertEqual(d.output(second), ("", ""))
+                self.assertEqual(d.windows(), [window])
+                d.key("space")
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
     def test_a_lock_the_other_user_holds_is_refused_in_one_line(self):
         for way in ("listen", "bind only"):
             with self.subTest(way), harness.Display(800, 600) as d:
                 name = "zarvo-%d-%s" % (os.getuid(), d.name)
-                squatter = as_other([sys.executable, "-c", SQUATTER, name, way],
-                                    stdout=subprocess.PIPE)
+                squatter = subprocess.Popen(other([sys.executable, "-c", SQUATTER, name, way]),
+                                            stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(squatter.stdout.readline(), b"ready\n")
                     started = time.monotonic()
                     show = d.start(ZARVO)
-                    status = d.wait_exit(show, 10)
+                    status = d.wait_exit(show, harness.ENDS)
                     print("%s: refused after %.2f s" % (way, time.monotonic() - started))
                     self.assertEqual(status, REFUSED)
                     out, err = d.output(show)

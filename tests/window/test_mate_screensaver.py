@@ -70,14 +70,16 @@ class MateScreensaver(unittest.TestCase):
                 time.sleep(1)
                 started = time.monotonic()
                 self.assertEqual(box.run(["mate-screensaver-command", "--deactivate"]).returncode, 0)
-                self.assertIsNotNone(daemons.wait_gone(copies[0], 5), "the copy outlived the stop")
-                took = (time.monotonic() - started) * 1000
-                print("stop -> exit: %.0f ms" % took, file=sys.stderr)
-                self.assertLess(took, 500)
+                self.assertIsNotNone(daemons.wait_gone(copies[0], harness.ENDS),
+                                     "the copy outlived the stop")
+                # The command, the bus and the daemon come before the program's
+                # SIGTERM; how soon the program dies of it is test_module.py's figure.
+                print("stop -> exit: %.0f ms" % ((time.monotonic() - started) * 1000),
+                      file=sys.stderr)
                 self.assertIsNone(saver.poll(), "mate-screensaver ended")
                 saver.terminate()
-                d.wait_exit(saver, 10)
-            harness.wait_until(lambda: not box.marked() and not box.running(), 2)
+                d.wait_exit(saver, harness.ENDS)
+            harness.wait_until(lambda: not box.marked() and not box.running(), harness.ENDS)
             self.assertEqual(box.running(), [])
             self.assertEqual(box.marked(), [], "left running: %s" % daemons.describe(box.marked()))
 

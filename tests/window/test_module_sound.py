@@ -37,7 +37,7 @@ class OneLoopPerDisplay(unittest.TestCase):
         for show in shows:
             d.signal(show, signal.SIGTERM)
         for show in shows:
-            self.assertEqual(d.wait_exit(show, 2), -signal.SIGTERM)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), -signal.SIGTERM)
             self.assertEqual(d.output(show), ("", ""))
 
     def test_two_windows_on_one_screen(self):

@@ -27,14 +27,14 @@ def region_colours(shot, box, step=4):
 
 
 def windows_by_geometry(d):
-    return {d.geometry(w): w for w in d.windows()}
+    return {place: w for w, place in d.mapped().items()}
 
 
 class OtherMonitors(unittest.TestCase):
     def start(self, d):
         """The show started on d: (process, its window, the cover of the other monitor)."""
         show = d.start(ZARVO)
-        mapped = d.wait_for_windows(2)
+        mapped = d.wait_for_windows(2, harness.ENDS)
         self.assertIsNotNone(mapped, "not two windows: %s" % d.windows())
         by_place = windows_by_geometry(d)
         primary = d.monitors[d._primary]
@@ -61,9 +61,10 @@ class OtherMonitors(unittest.TestCase):
                     multihead.Monitors(2, primary=primary) as d:
                 show, main, cover = self.start(d)
                 here, there = d.monitors[primary], d.monitors[1 - primary]
-                shot = picture.wait_for_bands(d, here)
-                self.assertIsNotNone(shot, "no backdrop on the primary monitor")
-                self.assertEqual(region_colours(shot, there), {(0, 0, 0)})
+                shot = picture.wait_for_bands(
+                    d, here, also=lambda s: region_colours(s, there) == {(0, 0, 0)})
+                self.assertIsNotNone(shot, "no whole backdrop on the primary monitor, "
+                                     "no black on the other")
                 self.assertIn("_NET_WM_STATE_ABOVE", d.tool("xprop", "-id", cover, "_NET_WM_STATE"))
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR",
                               d.tool("xprop", "-id", cover, "_NET_WM_STATE"))
@@ -73,14 +74,17 @@ class OtherMonitors(unittest.TestCase):
                     over = x.create(there[0] + 100, there[1] + 100, 300, 200)
                     self.assertEqual(d.pixel(there[0] + 150, there[1] + 150), xwindows.GREY)
                     x.destroy(over)
-                time.sleep(0.3)
-                self.assertEqual(region_colours(d.screenshot(), there), {(0, 0, 0)})
+                self.assertIsNotNone(d.wait_for_screen(
+                    lambda s: region_colours(s, there) == {(0, 0, 0)}, harness.ENDS),
+                    "the other monitor not black again")
                 self.assertIsNone(show.poll())
 
                 d.move(there[0] + 17, there[1] + 23)
-                started = time.monotonic()
                 action(d, cover, main)
-                self.assertEqual(d.wait_exit(show, 1.0 + (time.monotonic() - started)), 0)
+                acted = time.monotonic()
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
+                print("%s: ended %.0f ms after it" % (action.__name__,
+                                                       1000 * (time.monotonic() - acted)))
                 # The pointer goes to the centre of the show's own monitor.
                 self.assertEqual(d.pointer(), (here[0] + here[2] // 2, here[1] + here[3] // 2))
                 self.assertEqual(d.windows(), [])
@@ -99,14 +103,14 @@ class OtherMonitors(unittest.TestCase):
             time.sleep(0.5)
             self.assertIsNone(show.poll(), "letting the key go ended the show")
             d.key("Control_L")
-            self.assertEqual(d.wait_exit(show, 5), 0, "a fresh press counts")
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0, "a fresh press counts")
 
     def test_sigterm_ends_it_with_both_windows(self):
         with multihead.Monitors(2) as d:
             show, _, _ = self.start(d)
             time.sleep(1)
             d.signal(show, signal.SIGTERM)
-            self.assertEqual(d.wait_exit(show, 1.0), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.windows(), [])
 
 
@@ -121,7 +125,7 @@ class SeparateScreens(unittest.TestCase):
             self.assertEqual(d.windows(), [window])
             self.assertEqual(d.geometry(window), (0, 0, 800, 600))
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
 
 if __name__ == "__main__":

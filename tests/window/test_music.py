@@ -230,7 +230,8 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None, start=started):
     something and the driver has written audio_bytes, then ends it with end(display,
     process), a key by default; run.ending is the seconds from then to its exit. A
     value of None in env takes that variable away. start(display, program, env, cwd,
-    path of zarvo.wav) starts it."""
+    path of zarvo.wav) starts it. The display is kept (Display.keep) while it runs,
+    for the pointer's place after the end."""
     run = types.SimpleNamespace()
     with tempfile.TemporaryDirectory() as top:
         folder = os.path.join(top, "show")
@@ -240,7 +241,7 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None, start=started):
         os.mkdir(elsewhere)
         os.mkdir(runtime, 0o700)
         program = os.path.join(folder, "zarvo")
-        shutil.copy2(BINARY, program)
+        harness.copy_program(BINARY, program)
         target = os.path.join(folder, "zarvo.wav")
         if isinstance(sound, bytes):
             with open(target, "wb") as f:
@@ -252,6 +253,7 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None, start=started):
                     "SDL_DISKAUDIODELAY": "10", "XDG_RUNTIME_DIR": runtime}, **(env or {}))
         env = {k: v for k, v in env.items() if v is not None}
 
+        display.keep()
         launched = time.monotonic()
         show = start(display, program, env, elsewhere, target)
         run.drew = display.wait_for(lambda: show.poll() is None and
@@ -264,9 +266,9 @@ def run_show(display, sound, audio_bytes=0, env=None, end=None, start=started):
         run.running = show.poll() is None
         display.move(10, 20)
         began = time.monotonic()
-        (end or (lambda d, p: d.key("space")))(display, show)
+        (end or (lambda d, p: d.press("space")))(display, show)
         # Watched closely, so the time to the exit is known to a few ms.
-        harness.wait_until(lambda: show.poll() is not None, 10, 0.002)
+        harness.wait_until(lambda: show.poll() is not None, harness.ENDS, 0.002)
         run.ending = time.monotonic() - began
         run.status = display.wait_exit(show, 1)
         run.pointer = display.pointer()
@@ -336,7 +338,7 @@ class Music(unittest.TestCase):
         # wait: a buffer at the file's own rate would hold the program for
         # minutes after the key.
         real_pace = {"SDL_DISKAUDIODELAY": None}
-        ends = {"key": lambda d, p: d.key("space"),
+        ends = {"key": lambda d, p: d.press("space"),
                 "SIGTERM": lambda d, p: p.send_signal(signal.SIGTERM),
                 "SIGINT": lambda d, p: p.send_signal(signal.SIGINT)}
         with harness.Display(WIDTH, HEIGHT) as display:

@@ -1,5 +1,6 @@
 """The show on an 8-bit PseudoColor display: no backdrops, figures and title
-in the colours of the cube the program allocates, and the usual ending.
+in the colours of the cube the program allocates, the title wiped away
+whole, and the usual ending.
 
 Xvfb's default colormap already holds 66 colours, so a cube of 6 levels a
 channel does not fit beside them; one of 5 does."""
@@ -36,6 +37,34 @@ def title_colours(shot):
     return seen
 
 
+def colours(shot):
+    """The colours other than black on the screen."""
+    width, height, data = shot
+    return {data[i:i + 3] for i in range(0, width * height * 3, 3)} - {b"\0\0\0"}
+
+
+def title_kept(shot, title):
+    """How many pixels of each row are lit as in the screenshot of the title: {row: count}."""
+    width, height, data = shot
+    rows = collections.Counter()
+    for i in range(0, width * height * 3, 3):
+        if data[i:i + 3] != b"\0\0\0" and data[i:i + 3] == title[2][i:i + 3]:
+            rows[i // 3 // width] += 1
+    return rows
+
+
+def strays(shot):
+    """The rows holding pixels of the colours other than black and the most
+    common one, and how many a row."""
+    width, height, data = shot
+    seen = collections.Counter(data[i:i + 3] for i in range(0, width * height * 3, 3))
+    del seen[b"\0\0\0"]
+    common = seen.most_common(1)[0][0] if seen else None
+    rows = collections.Counter(i // 3 // width for i in range(0, width * height * 3, 3)
+                               if data[i:i + 3] not in (b"\0\0\0", common))
+    return "%d pixels in rows %s" % (sum(rows.values()), sorted(rows.items())[:20])
+
+
 def survey(shot, centre, levels):
     """(non-black pixels, those off the cube, the largest distance of one from the centre)."""
     width, height, data = shot
@@ -60,8 +89,10 @@ class EightBitDisplay(unittest.TestCase):
         with harness.Display(800, 600, 8) as d:
             show = d.start(ZARVO)
             d.wait_for_window()
-            shot = d.wait_for_screen(lambda s: sum(title_colours(s).values()) > 500, 5, 0.2)
+            shot = d.wait_for_screen(lambda s: sum(title_colours(s).values()) > 500, harness.ENDS,
+                                     0.2)
             self.assertIsNotNone(shot, "the title did not appear")
+            title = shot
             # The title's colour tells which cube was allocated: its nearest colour.
             gold = title_colours(shot).most_common(1)[0][0]
             sizes = [n for n in range(6, 3, -1) if gold == nearest_on(cube(n), picture.GOLD)]
@@ -69,12 +100,23 @@ class EightBitDisplay(unittest.TestCase):
             levels = set(cube(sizes[0]))
             lit, off_cube, _ = survey(shot, (400, 300), levels)
             self.assertEqual(off_cube, 0, "colours off the cube of %d levels" % sizes[0])
-            # A backdrop would have put blue at the edges; they stay black
-            # (no figure reaches further than 358 pixels from the centre).
-            # The title stands for three seconds and the first reveal then
-            # wipes it away; after that, whatever is lit is figures (whose
-            # colour may well be the title's nearest cube colour too).
-            title_gone = time.monotonic() + 3.6
+            # The first reveal then wipes the title away, leaving black: from
+            # then on, until the next set, what is lit is figures, each in one
+            # colour of its own, the first (maybe the title's nearest cube
+            # colour too) drawn from the moment the wipe ends. Any second
+            # colour is what the wipe left.
+            whole = sum(title_kept(title, title).values())
+            fewest = [(len(colours(title)), title)]  # the screenshot nearest to clear
+
+            def clear(shot):
+                fewest[0] = min(fewest + [(len(colours(shot)), shot)], key=lambda f: f[0])
+                return len(colours(shot)) <= 1 and sum(title_kept(shot, title).values()) < whole / 2
+
+            if d.wait_for_screen(clear, 20, 0.2) is None:
+                self.fail("the first wipe left some of the title: at best %d colours, %s"
+                          % (fewest[0][0], strays(fewest[0][1])))
+            # A backdrop would have put blue at the edges; they stay black (no
+            # figure reaches further than 358 pixels from the centre).
             seen_figures = False
             end = time.monotonic() + 20
             while time.monotonic() < end and not seen_figures:
@@ -84,14 +126,15 @@ class EightBitDisplay(unittest.TestCase):
                         self.assertEqual(d.pixel(x, y, shot), (0, 0, 0), (x, y))
                 lit, off_cube, furthest = survey(shot, (400, 300), levels)
                 self.assertEqual(off_cube, 0, "colours outside the cube")
-                seen_figures = lit > 200 and time.monotonic() > title_gone
+                seen_figures = lit > 200
                 self.assertLess(furthest, 360, "lit pixels far from the centre")
                 time.sleep(0.3)
             self.assertTrue(seen_figures, "no figures after the title")
             self.assertIsNone(show.poll())
+            d.keep()
             d.move(3, 5)
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 1), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.pointer(), (400, 300))
             self.assertEqual(d.output(show), ("", ""))
 

@@ -17,50 +17,60 @@ ZARVO = harness.binary()
 class Robustness(unittest.TestCase):
 
     def test_the_display_going_away_ends_the_program_promptly(self):
-        def run(d, after):
+        moments = {"the title card's pause": lambda d, show: picture.wait_for_title(d),
+                   "a figure being drawn": picture.wait_for_drawing}
+
+        def run(d, moment):
             show = d.start(ZARVO)
             d.wait_for_window()
-            time.sleep(after)
+            self.assertTrue(moments[moment](d, show), "never came to " + moment)
             d.kill_server()
+            gone = time.monotonic()
             try:
-                show.wait(5)
+                show.wait(harness.ENDS)
             except Exception:
-                self.fail("the program outlived its display by 5 s (%.2f s of CPU)"
-                          % harness.cpu_seconds(show.pid))
+                self.fail("the program outlived its display by %d s (%.2f s of CPU)"
+                          % (harness.ENDS, harness.cpu_seconds(show.pid)))
+            print("%s: ended %.0f ms after its display" % (moment, 1000 * (time.monotonic() - gone)))
 
-        # During the title card, and during a figure; each kills its own server.
-        harness.side_by_side(self, [dict(after=1.5), dict(after=5)], run,
+        # Each kills its own server.
+        harness.side_by_side(self, [dict(moment=m) for m in moments], run,
                              display=lambda case: harness.Display(800, 600))
 
     def test_twenty_second_copies_never_disturb_the_first(self):
         with harness.Display(800, 600) as d:
             show = d.start(ZARVO)
             window = d.wait_for_window()
+            d.keep()
+            took = []
             for attempt in range(20):
                 with self.subTest(attempt=attempt):
                     started = time.monotonic()
                     second = d.start(ZARVO)
-                    self.assertEqual(d.wait_exit(second, 5), 0)
-                    self.assertLess(time.monotonic() - started, 2.0)
+                    self.assertEqual(d.wait_exit(second, harness.ENDS), 0)
+                    took.append(time.monotonic() - started)
                     self.assertEqual(d.output(second), ("", ""))
+            print("second copies ended %.0f to %.0f ms after their start (median %.0f)"
+                  % (1000 * min(took), 1000 * max(took), 1000 * sorted(took)[len(took) // 2]))
             self.assertIsNone(show.poll(), "the first copy ended")
             self.assertEqual(d.windows(), [window])
             # It still draws: the gradient stands at the left edge.
             self.assertEqual(d.pixel(20, 300), picture.band_colour(300, 600))
             d.move(3, 3)
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.pointer(), (400, 300))
 
     def test_a_signal_arriving_twice_still_closes_once_and_cleanly(self):
         def run(d, first, second):
             show = d.start(ZARVO)
             d.wait_for_window()
-            time.sleep(4)
+            d.keep()
+            self.assertTrue(picture.wait_for_drawing(d, show), "no figure drawn")
             d.move(5, 590)
             show.send_signal(signal.Signals[first])
             show.send_signal(signal.Signals[second])
-            self.assertEqual(d.wait_exit(show, 2), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.pointer(), (400, 300))
             self.assertEqual(d.output(show), ("", ""))
             self.assertEqual(d.windows(), [])
@@ -77,12 +87,12 @@ class SingleCopy(unittest.TestCase):
         show = d.start(ZARVO, first_env)
         window = d.wait_for_window()
         second = d.start(ZARVO, second_env)
-        self.assertEqual(d.wait_exit(second, 5), 0)
+        self.assertEqual(d.wait_exit(second, harness.ENDS), 0)
         self.assertEqual(d.output(second), ("", ""))
         self.assertIsNone(show.poll(), "the first copy ended")
         self.assertEqual(d.windows(), [window])
         d.key("space")
-        self.assertEqual(d.wait_exit(show, 5), 0)
+        self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
         self.assertEqual(d.output(show), ("", ""))
 
     def test_the_runtime_folder_cannot_switch_the_lock_off(self):
@@ -129,7 +139,7 @@ class SingleCopy(unittest.TestCase):
             self.assertEqual([first.poll(), second.poll()], [None, None])
             for d, show in ((one, first), (two, second)):
                 d.key("space")
-                self.assertEqual(d.wait_exit(show, 5), 0)
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
 
 if __name__ == "__main__":

@@ -42,7 +42,7 @@ def run_and_end(test, d, box, args, end, env=None):
                     "the show drew nothing")
     time.sleep(1)
     status = end(d, show)
-    test.assertEqual(d.wait_exit(show, 5), status)
+    test.assertEqual(d.wait_exit(show, harness.ENDS), status)
     test.assertEqual(d.output(show), ("", ""))
 
 
@@ -52,7 +52,7 @@ class NoSessionBus(unittest.TestCase):
             with self.subTest(name), harness.Display(800, 600) as d, \
                     daemons.Sandbox(d, ZARVO, own_user=False) as box:
                 run_and_end(self, d, box, args, end)
-                harness.wait_until(lambda: not box.marked(), 2)
+                harness.wait_until(lambda: not box.marked(), harness.ENDS)
                 self.assertEqual(box.marked(), [], "left running: %s" % daemons.describe(box.marked()))
 
 
@@ -66,7 +66,7 @@ class WithSessionBus(unittest.TestCase):
                 with daemons.SessionBus(d, box, path) as bus:
                     env = bus.env if path is None else {}
                     run_and_end(self, d, box, [], by_key, env)
-                    inhibits = harness.wait_until(lambda: bus.calls("Inhibit"), 2)
+                    inhibits = harness.wait_until(lambda: bus.calls("Inhibit"), harness.ENDS)
                     self.assertEqual([a for _, a in inhibits], [["zarvo", "Showing zarvo"]])
                 self.assertEqual(box.marked(), [], daemons.describe(box.marked()))
 

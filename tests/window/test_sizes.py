@@ -66,7 +66,7 @@ class ScreenResized(unittest.TestCase):
                         self.assertIsNone(show.poll(), "the show ended (%d x %d)" % (width, height))
                         self.assertIsNotNone(shot, "not drawn again at %d x %d" % (width, height))
                     d.signal(show)
-                    self.assertEqual(d.wait_exit(show, 2.0), KILLED)
+                    self.assertEqual(d.wait_exit(show, harness.ENDS), KILLED)
                     self.assertEqual(d.output(show), ("", ""))
 
     def test_the_standalone_show_starts_again_at_the_new_size(self):
@@ -76,8 +76,8 @@ class ScreenResized(unittest.TestCase):
             d.wait_for_window()
             self.assertIsNotNone(wait_for_show_of_height(d, 1080), "no backdrop at first")
             resize_screen(d, 800, 600)
-            self.assertTrue(d.wait_for(lambda: d.windows() and d.geometry(d.windows()[0]) ==
-                                       (0, 0, 800, 600), 10), "no window of the new size")
+            self.assertTrue(d.wait_for(lambda: list(d.mapped().values()) == [(0, 0, 800, 600)],
+                                       harness.ENDS), "no window of the new size")
             self.assertIsNotNone(wait_for_show_of_height(d, 600), "not drawn again at 800 x 600")
             self.assertIsNone(show.poll())
             self.assertEqual(len(d.windows()), 1)
@@ -86,61 +86,91 @@ class ScreenResized(unittest.TestCase):
             time.sleep(0.3)
             self.assertFalse(x.cursor_shown(), "the pointer shows")
             second = d.start(ZARVO)
-            self.assertEqual(d.wait_exit(second, 5), 0)
+            self.assertEqual(d.wait_exit(second, harness.ENDS), 0)
             self.assertEqual(d.output(second), ("", ""))
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.pointer(), (400, 300))
             self.assertEqual(d.windows(), [])
             self.assertEqual(d.output(show), ("", ""))
 
 
+# Moments of a module's show in a window on the screen, each waited for as it
+# shows: f(d, process, box) is true once the show is there.
+SEEN_MOMENTS = {
+    "the title card's pause": lambda d, show, box: picture.wait_for_title(d, box),
+    "a figure being drawn": lambda d, show, box: picture.wait_for_drawing(d, show, box),
+    "the pause after a figure": lambda d, show, box: (
+        picture.wait_for_figures(d, 10, box) is not None and harness.wait_for_quiet(show, 0.3)),
+}
+
+
 class WindowGoingAway(unittest.TestCase):
     def test_a_window_resized_and_destroyed_at_once_ends_the_module_quietly(self):
         # A settings dialog closing: its preview shrinks, then goes, within about 10 ms.
-        def run(d, gap, after):
+        box = (60, 50, 320, 240)
+
+        def run(d, gap, moment):
             with xwindows.Client(d.name) as x:
-                window = x.create(60, 50, 320, 240)
+                window = x.create(*box)
                 show = d.start([ZARVO, "-window-id", hex(window)])
-                time.sleep(after)
+                self.assertTrue(SEEN_MOMENTS[moment](d, show, box), "never came to " + moment)
                 self.assertIsNone(show.poll())
                 x.resize_and_destroy(window, 200, 150, gap)
-                self.assertEqual(d.wait_exit(show, 2.0), 0)
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
                 self.assertEqual(d.output(show), ("", ""))
 
-        cases = [dict(gap=gap, after=after) for after in (6, 3, 1.5, 0.5)
+        cases = [dict(gap=gap, moment=moment) for moment in SEEN_MOMENTS
                  for gap in (0, 0.002, 0.01)]
         harness.side_by_side(self, cases, run)
 
 
+# Moments of a module's show told from what it sends (harness.sent), for
+# windows whose show is off the screen: f(process) is true once it is there.
+# The title card's pause is the first long quiet; what is sent after it, the
+# first wipe and then the first figure. Drawing is paced by the program's own
+# clock, never faster: a wipe of 7680 columns takes 1.9 s or more.
+SENT_MOMENTS = {
+    "the title card's pause": lambda show: harness.wait_for_quiet(show, 1.0),
+    "the first wipe begun": lambda show: (harness.wait_for_quiet(show, 1.0) and
+                                          harness.wait_for_sending(show)),
+    "the first wipe half done": lambda show: (harness.wait_for_quiet(show, 1.0) and
+                                              harness.wait_for_sending(show, 1.0)),
+    "the first figure": lambda show: (harness.wait_for_quiet(show, 1.0) and
+                                      harness.wait_for_sending(show, 0.3)),
+}
+
+
 class LargeWindows(unittest.TestCase):
     def test_a_window_larger_than_the_largest_size_is_drawn_clipped_and_ends_promptly(self):
-        def run(d, width, height, after):
+        def run(d, width, height, moment):
             with xwindows.Client(d.name) as x:
                 window = x.create(0, 0, width, height)
                 show = d.start([ZARVO, "-window-id", hex(window)])
+                started = time.monotonic()
                 drawn = min(height, LARGEST[1])
                 if width >= 16 and drawn >= 200:
                     # The top-left part shows the backdrop of a show of the largest size.
                     self.assertIsNotNone(wait_for_show_of_height(d, drawn, 30),
                                          "not drawn at %d rows" % drawn)
-                time.sleep(after)
+                self.assertTrue(SENT_MOMENTS[moment](show), "never came to " + moment)
                 self.assertIsNone(show.poll(), "the show ended")
                 peak = peak_memory_mib(show.pid)
-                started = time.monotonic()
+                signalled = time.monotonic()
                 d.signal(show)
-                status = d.wait_exit(show, 10)
-                took = time.monotonic() - started
-                print("%d x %d: peak resident memory %.0f MiB, ended %.2f s after SIGTERM"
-                      % (width, height, peak, took))
+                status = d.wait_exit(show, harness.ENDS)
+                took = time.monotonic() - signalled
+                print("%d x %d, SIGTERM in %s, %.1f s after the start: peak resident memory "
+                      "%.0f MiB, ended %.3f s after SIGTERM"
+                      % (width, height, moment, signalled - started, peak, took))
                 self.assertEqual(status, KILLED)
                 self.assertEqual(d.output(show), ("", ""))
                 self.assertLess(took, 2.0, "SIGTERM took %.2f s" % took)
 
-        # A wide window's first wipe runs from about 3 s to 5 s after the start.
-        sizes = ((16000, 16000, 2), (32767, 32767, 2), (32767, 1, 3.5), (32767, 1, 4.5),
-                 (1, 32767, 6))
-        harness.side_by_side(self, [dict(width=w, height=h, after=a) for w, h, a in sizes], run)
+        sizes = ((16000, 16000, "the title card's pause"), (32767, 32767, "the title card's pause"),
+                 (32767, 1, "the first wipe begun"), (32767, 1, "the first wipe half done"),
+                 (1, 32767, "the first figure"))
+        harness.side_by_side(self, [dict(width=w, height=h, moment=m) for w, h, m in sizes], run)
 
 
 if __name__ == "__main__":

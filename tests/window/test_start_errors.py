@@ -44,14 +44,19 @@ class OneLine(unittest.TestCase):
         self.assertLess(len(line), 300, line[:300])
 
     def test_a_display_name_of_any_bytes(self):
+        # Each number one that no X server can take meanwhile.
+        with harness.UnusedDisplay() as unused:
+            self.check_display_names(unused.number)
+
+    def check_display_names(self, n):
         names = {
             "unset": None,
             "empty": b"",
-            "a newline": b":99\n:0",
-            "escape sequences": b"\x1b[2J\x1b]0;title\x07:97",
-            "bytes from 0x80 up": b"caf\xc3\xa9\x9b\xff:96",
+            "a newline": b":%d\n:%d" % (n, n),
+            "escape sequences": b"\x1b[2J\x1b]0;title\x07:%d" % n,
+            "bytes from 0x80 up": b"caf\xc3\xa9\x9b\xff:%d" % n,
             "20 kB long": b":" + b"9" * 20000,
-            "nothing listening": b":0.5",
+            "nothing listening": b":%d.5" % n,
         }
         for name, value in names.items():
             with self.subTest(name):
@@ -72,7 +77,7 @@ class OneLine(unittest.TestCase):
             d = harness.Display(800, 600)
             try:
                 d.start_server(["Xvfb", "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                                "-noreset", "-auth", cookies])
+                                "-auth", cookies] + d.reset_option())
                 env = environment(DISPLAY=d.name, XAUTHORITY=os.path.join(folder, "none"))
                 status, out, err, _ = run([ZARVO], env)
                 self.assertOneLine(status, out, err, 1)

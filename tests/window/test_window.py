@@ -28,7 +28,7 @@ class Window(unittest.TestCase):
             self.assertEqual(counts[1], 0, "figure pixels far from the centre")
             self.assertIsNone(show.poll(), "the show ended by itself")
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.output(show), ("", ""), "nothing is printed in normal running")
 
         harness.side_by_side(self, [dict(size=(800, 600)), dict(size=(1024, 768))], run,
@@ -41,17 +41,19 @@ class DesktopResolution(unittest.TestCase):
         # pixels, so the bands keep their rows and the pointer its centre.
         for dpi in (120, 144):
             with self.subTest(dpi=dpi), harness.Display(800, 600) as d:
+                d.keep()  # else the setting goes as the server resets
                 subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: %d\n" % dpi, env=d.env(),
                                check=True, timeout=30)
                 show = d.start(ZARVO)
                 d.wait_for_window()
-                shot = d.wait_for_screen(lambda s: d.pixel(20, 301, s) != (0, 0, 0), 10)
-                self.assertIsNotNone(shot, "no backdrop appeared")
-                for y, blue in ((0, 0), (299, 99), (300, 100), (303, 99), (599, 1)):
-                    self.assertEqual(d.pixel(20, y, shot), (0, 0, blue), y)
+                # Every row of column 20 in its band's colour: 0 at the top,
+                # 100 at rows 300 to 302, down to 1 at the bottom.
+                shot = picture.wait_for_bands(d, None,
+                                              also=lambda s: not picture.band_errors(s, None, 20))
+                self.assertIsNotNone(shot, "no whole backdrop appeared")
                 d.move(9, 9)
                 d.key("space")
-                self.assertEqual(d.wait_exit(show, 5), 0)
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
                 self.assertEqual(d.pointer(), (400, 300))
 
 
@@ -61,12 +63,15 @@ class SingleCopy(unittest.TestCase):
             first = d.start(ZARVO)
             window = d.wait_for_window()
             time.sleep(1)
+            started = time.monotonic()
             second = d.start(ZARVO)
             seen = set()
-            end = time.monotonic() + 1.0
+            end = started + harness.ENDS
             while second.poll() is None and time.monotonic() < end:
                 seen.update(d.windows())
             self.assertEqual(d.wait_exit(second, 0.1), 0, "the second copy's exit status")
+            print("the second copy ended %.0f ms after its start"
+                  % (1000 * (time.monotonic() - started)))
             seen.update(d.windows())
             self.assertEqual(seen, {window}, "the second copy showed a window")
             self.assertEqual(d.output(second), ("", ""))
@@ -74,7 +79,7 @@ class SingleCopy(unittest.TestCase):
             self.assertIsNone(first.poll(), "the first copy stopped")
             self.assertEqual(d.windows(), [window])
             d.key("space")
-            self.assertEqual(d.wait_exit(first, 5), 0)
+            self.assertEqual(d.wait_exit(first, harness.ENDS), 0)
 
     def test_a_new_copy_runs_once_the_first_has_ended(self):
         # The lock goes with the process that held it.
@@ -83,7 +88,7 @@ class SingleCopy(unittest.TestCase):
                 show = d.start(ZARVO)
                 d.wait_for_window()
                 d.key("space")
-                self.assertEqual(d.wait_exit(show, 5), 0)
+                self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
     def test_a_second_spelling_of_the_display_finds_the_first_copy(self):
         def run(d, spelling, reset):
@@ -113,7 +118,10 @@ class SingleCopy(unittest.TestCase):
 
 class NoDisplay(unittest.TestCase):
     def test_one_line_on_stderr_and_status_1(self):
-        unused = ":%d" % (4000 + os.getpid() % 1000)
+        with harness.UnusedDisplay() as unused:
+            self.check_one_line(unused.name)
+
+    def check_one_line(self, unused):
         cases = {
             "DISPLAY unset": {},
             "nothing at DISPLAY": {"DISPLAY": unused},

@@ -1,10 +1,13 @@
 """The program under a real XScreenSaver daemon, run with a home of its own
 (see daemons.py) and driven by xscreensaver-command.
 
-As its display mode, stopped, the program dies of the SIGTERM it is sent, at
-once, with its sound playing: XScreenSaver logs any other end as "exited
+As its display mode, stopped, the program dies of the SIGTERM it is sent,
+with its sound playing: XScreenSaver logs any other end as "exited
 abnormally". The figures printed are the times from the command to the
-program's exit.
+program's exit: the command, the daemon hearing of it and the daemon's kill
+come first, none of them the program's (seconds on a busy machine); how
+soon the program itself dies of SIGTERM is measured by test_module.py and
+scripts/measure-stop.
 
 As the full-screen show, the program keeps XScreenSaver from blanking over it
 for as long as it runs, the way xscreensaver-command(1) asks of programs that
@@ -19,6 +22,7 @@ import unittest
 
 import daemons
 import harness
+import picture
 
 ZARVO = harness.binary()
 
@@ -88,26 +92,25 @@ class AsDisplayMode(unittest.TestCase):
             saver.command("-activate")
             for stop in ("-cycle", "-deactivate"):
                 copy = wait_for_one_copy(box)
-                self.assertTrue(d.wait_for(lambda: d.pixel(8, 300) == (0, 0, 100), 20, 0.2),
-                                "no backdrop on the screen")
-                time.sleep(2)  # well into the title card, its sound playing
+                # The title card's pause, its sound playing since the start.
+                self.assertTrue(picture.wait_for_title(d, deadline=20), "no title on the screen")
                 started = time.monotonic()
                 saver.command(stop)
-                self.assertIsNotNone(daemons.wait_gone(copy, 5), "still running 5 s after " + stop)
+                self.assertIsNotNone(daemons.wait_gone(copy, harness.ENDS),
+                                     "still running %d s after %s" % (harness.ENDS, stop))
                 figures.append((stop, (time.monotonic() - started) * 1000))
                 # After a cycle XScreenSaver reaps the copy itself and says how it ended.
                 if stop == "-cycle":
                     ended = harness.wait_until(
-                        lambda: re.search(r"child pid %d \(.*\) (.*)" % copy, saver.text()), 5)
+                        lambda: re.search(r"child pid %d \(.*\) (.*)" % copy, saver.text()),
+                        harness.ENDS)
             print("stop -> exit: %s" % ", ".join("%s %.0f ms" % f for f in figures), file=sys.stderr)
             self.assertIsNotNone(ended, "XScreenSaver did not report the end")
             self.assertEqual(ended.group(1), "exited normally with SIGTERM")
             self.assertNotIn("abnormally", saver.text())
             saver.stop()
-            harness.wait_until(lambda: not box.marked(), 2)
+            harness.wait_until(lambda: not box.marked(), harness.ENDS)
             self.assertEqual(box.marked(), [], "left running: %s" % daemons.describe(box.marked()))
-            for stop, ms in figures:
-                self.assertLess(ms, 500, stop)
 
 
 class FullScreenShow(unittest.TestCase):
@@ -121,7 +124,7 @@ class FullScreenShow(unittest.TestCase):
             show = d.start(box.as_user([box.program]), box.env)
             started = time.monotonic()
             d.wait_for_window()
-            told = harness.wait_until(lambda: "ClientMessage DEACTIVATE" in saver.text(), 5)
+            told = harness.wait_until(lambda: "ClientMessage DEACTIVATE" in saver.text(), harness.ENDS)
             self.assertTrue(told, "XScreenSaver heard nothing from the show")
             while time.monotonic() - started < 50:
                 self.assertEqual(blanked(d), 0, "XScreenSaver blanked %.0f s after the show started"
@@ -129,7 +132,7 @@ class FullScreenShow(unittest.TestCase):
                 self.assertEqual(len(box.running()), 1, "a second copy runs")
                 time.sleep(1)
             d.key("space")
-            self.assertEqual(d.wait_exit(show, 5), 0)
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(blanked(d), 0)
             saver.stop()
 

@@ -4,7 +4,6 @@ leaving no process behind. The lock is opened by a key, with an
 authentication module of the test's own that accepts at once (the system's
 would ask for a password)."""
 
-import os
 import time
 import unittest
 
@@ -21,8 +20,7 @@ class XSecureLock(unittest.TestCase):
 
     def test_draws_in_its_window_and_ends_with_the_lock(self):
         with harness.Display(800, 600) as d, daemons.Sandbox(d, ZARVO, sound=True) as box:
-            accept = box.write("accept", "#!/bin/sh\nexit 0\n")
-            os.chmod(accept, 0o755)
+            accept = box.write("accept", "#!/bin/sh\nexit 0\n", executable=True)
             box.env.update({"XSECURELOCK_SAVER": box.program, "XSECURELOCK_AUTHPROTO": accept})
             lock = d.start(box.as_user(["xsecurelock"]), box.env)
             copies = harness.wait_until(box.running, 20)
@@ -32,9 +30,9 @@ class XSecureLock(unittest.TestCase):
             time.sleep(1)
             self.assertIsNone(lock.poll(), "xsecurelock ended")
             d.key("space")
-            self.assertEqual(d.wait_exit(lock, 10), 0)
-            self.assertIsNotNone(daemons.wait_gone(copies[0], 5), "the copy outlived the lock")
-            harness.wait_until(lambda: not box.marked(), 2)
+            self.assertEqual(d.wait_exit(lock, harness.ENDS), 0)
+            self.assertIsNotNone(daemons.wait_gone(copies[0], harness.ENDS), "the copy outlived the lock")
+            harness.wait_until(lambda: not box.marked(), harness.ENDS)
             self.assertEqual(box.marked(), [], "left running: %s" % daemons.describe(box.marked()))
 
 
