@@ -102,12 +102,12 @@ class SingleCopy(unittest.TestCase):
             first = d.start(ZARVO, {"DISPLAY": ":" + number})
             window = d.wait_for_window()
             second = d.start(ZARVO, {"DISPLAY": second_name})
-            self.assertEqual(d.wait_exit(second, 5), 0, "the second copy's exit status")
+            self.assertEqual(d.wait_exit(second, harness.ENDS), 0, "the second copy's exit status")
             self.assertEqual(d.output(second), ("", ""))
             self.assertEqual(d.windows(), [window], "the second copy showed a window")
             self.assertIsNone(first.poll(), "the first copy stopped")
             d.key("space")
-            self.assertEqual(d.wait_exit(first, 5), 0)
+            self.assertEqual(d.wait_exit(first, harness.ENDS), 0)
 
         spellings = [":0{n}", ":00{n}", ":{n}.0", "localhost:{n}", "127.0.0.1:{n}", "::1:{n}",
                      "{host}:{n}"]
