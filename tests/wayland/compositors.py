@@ -17,7 +17,6 @@ compositor or tool that is not installed skips the test that needs it.
 
 import json
 import os
-import pwd
 import shutil
 import signal
 import subprocess
@@ -28,28 +27,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
 
+import daemons  # noqa: E402  (who the daemons run as)
 import harness  # noqa: E402  (the X side: Display, wait_until, main)
 
 SKIPPED = harness.SKIPPED
 
 
-def require(*programs):
-    missing = [p for p in programs if shutil.which(p) is None]
-    if missing:
-        raise unittest.SkipTest("not installed: %s" % " ".join(missing))
-
-
-def _user():
-    """(uid, gid, argv prefix) of the user compositors and programs run as."""
-    if os.geteuid() != 0:
-        return os.getuid(), os.getgid(), []
-    try:
-        nobody = pwd.getpwnam("nobody")
-    except KeyError:
-        raise unittest.SkipTest("running as root, and there is no user nobody to run sway as")
-    require("setpriv")
-    return nobody.pw_uid, nobody.pw_gid, ["setpriv", "--reuid=%d" % nobody.pw_uid,
-                                          "--regid=%d" % nobody.pw_gid, "--clear-groups", "--"]
+# The same user, and the same way of skipping for a missing program, as the X daemon tests.
+require = daemons.require
+_user = daemons._user
 
 
 def read_ppm(data):

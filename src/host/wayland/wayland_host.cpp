@@ -158,10 +158,7 @@ void WaylandHost::TakeInput() {
     // waited for that goes out now.
     if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
     if (!display_->Flush()) QueryUnload(AppWindows);
-    const bool closeAsked =
-        (window_ && window_->CloseAsked()) ||
-        std::any_of(covers_.begin(), covers_.end(), [](const auto& c) { return c->CloseAsked(); });
-    if (closeAsked) QueryUnload(FormControlMenu);
+    if (CloseAsked()) QueryUnload(FormControlMenu);
     auto& events = display_->Input().Events();
     while (!events.empty()) {
         const SeatEvent event = events.front();
@@ -184,11 +181,30 @@ void WaylandHost::WaitForInput(double until) {
         inputCame_ = true;
         return;
     }
-    // The connection is read at most once a frame, however fast events come.
-    const double readable = lastRead_ + Presenting()->Pace().Frame();
-    const Woken woken =
-        WaitForEither(closeSignals_.Fd(), display_->Fd(), until, readable, &MonotonicNow);
-    if (woken != Woken::TimeUp) inputCame_ = true;
+    for (;;) {
+        // The connection is read at most once a frame, however fast events come.
+        const double readable = lastRead_ + Presenting()->Pace().Frame();
+        const Woken woken =
+            WaitForEither(closeSignals_.Fd(), display_->Fd(), until, readable, &MonotonicNow);
+        if (woken == Woken::TimeUp) return;
+        if (woken == Woken::Signal) break;
+        // The compositor's answers (a frame callback, a buffer let go) are
+        // taken here and the sleep goes on; only input, a close request or a
+        // connection gone cut it short.
+        const double now = clock_.Seconds();
+        lastRead_ = now;
+        Presenting()->Pace().InputTaken(now);
+        if (!display_->ReadWhatCame()) break;
+        if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
+        if (!display_->Flush() || !display_->Input().Events().empty() || CloseAsked()) break;
+    }
+    inputCame_ = true;
+}
+
+bool WaylandHost::CloseAsked() const {
+    return (window_ && window_->CloseAsked()) ||
+           std::any_of(covers_.begin(), covers_.end(),
+                       [](const auto& c) { return c->CloseAsked(); });
 }
 
 void WaylandHost::HearCloseRequest() {

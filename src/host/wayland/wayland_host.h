@@ -84,6 +84,8 @@ private:
     bool InputWanted(double now);
     void WaitForInput(double until);
     void HearCloseRequest();
+    // One of the windows was asked to close by the compositor.
+    bool CloseAsked() const;
     void QueryUnload(int mode);
 
     // The pacing's sleeps are waits for input and for the compositor.
