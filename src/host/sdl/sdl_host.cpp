@@ -28,8 +28,7 @@ namespace {
 // The display, and a module's window, as X itself describes them; the
 // window is checked before SDL sees its id, since SDL would let the X error
 // end the process. window is set to the module's window id.
-DisplayFacts Probe(const ShowPlace& place, unsigned long& window) {
-    const DisplayProbe probe;
+DisplayFacts Probe(const KeptConnection& probe, const ShowPlace& place, unsigned long& window) {
     DisplayFacts facts = probe.Facts();
     if (place.Where == ShowPlace::OwnWindow) return facts;
     window = place.Where == ShowPlace::RootWindow ? facts.Root : place.WindowId;
@@ -74,7 +73,8 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     if (module_) DieOfSigterm(&SdlSound::Hush);
     UseOnlyARunningSessionBus();
     unsigned long given = 0;
-    display_ = Probe(place, given);
+    kept_ = std::make_unique<KeptConnection>();
+    display_ = Probe(*kept_, place, given);
     SetHints(module_, display_);
     ExpectXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
@@ -148,6 +148,7 @@ SdlHost::~SdlHost() {
     moduleWindow_.reset();
     SDL_Quit();
     lock_.reset();
+    kept_.reset();  // the last of the program's connections to go
 }
 
 void SdlHost::ShowStarting() {

@@ -126,6 +126,7 @@ private:
     };
 
     bool module_;
+    std::unique_ptr<KeptConnection> kept_;
     DisplayFacts display_;
     Rect bounds_;  // the primary display in screen pixels, or the module's window at (0, 0)
     RealClock clock_;

@@ -141,11 +141,11 @@ Display* OpenQuietly() {
 
 }  // namespace
 
-DisplayProbe::DisplayProbe() : display_(OpenQuietly()) {}
+KeptConnection::KeptConnection() : display_(OpenQuietly()) {}
 
-DisplayProbe::~DisplayProbe() { XCloseDisplay(static_cast<Display*>(display_)); }
+KeptConnection::~KeptConnection() { XCloseDisplay(static_cast<Display*>(display_)); }
 
-DisplayFacts DisplayProbe::Facts() const {
+DisplayFacts KeptConnection::Facts() const {
     auto* display = static_cast<Display*>(display_);
     const int screen = DefaultScreen(display);
     DisplayFacts facts;
@@ -157,7 +157,7 @@ DisplayFacts DisplayProbe::Facts() const {
     return facts;
 }
 
-WindowFacts DisplayProbe::Window(unsigned long id) const { return ReadWindow(display_, id); }
+WindowFacts KeptConnection::Window(unsigned long id) const { return ReadWindow(display_, id); }
 
 XErrorsNoted::XErrorsNoted(void* display) : display_(display) {
     // Errors of earlier requests are not this one's to note.

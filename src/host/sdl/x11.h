@@ -34,17 +34,22 @@ struct WindowFacts {
 // How long a start waits for the X server's answer.
 inline constexpr int DisplayAnswerSeconds = 5;
 
-// A connection of its own for a look at the server before SDL starts.
-class DisplayProbe {
+// A connection of the program's own: the first look at the server, before
+// SDL starts, and then held for as long as the host lives. A server resets
+// when its last client leaves (the default): with this one held, it never
+// sees that between this connection and SDL's, nor while SDL's video starts
+// again at a new screen size, so it neither refuses SDL's connection while it
+// resets nor forgets a size set with xrandr.
+class KeptConnection {
 public:
     // Throws HostUnavailable, with one line of printable text, when no X
     // server answers, or not within DisplayAnswerSeconds (one that takes the
     // connection and says nothing). What Xlib would print by itself on the
     // way (a server's refusal, say) is kept off stderr.
-    DisplayProbe();
-    ~DisplayProbe();
-    DisplayProbe(const DisplayProbe&) = delete;
-    DisplayProbe& operator=(const DisplayProbe&) = delete;
+    KeptConnection();
+    ~KeptConnection();
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
 
     DisplayFacts Facts() const;
     WindowFacts Window(unsigned long id) const;
