@@ -26,20 +26,22 @@ namespace {
 // SIGTERM on a thread of its own, with the signal blocked everywhere else.
 void EndAsOnSigterm(int) { kill(getpid(), SIGTERM); }
 
-// The host turns SIGINT and SIGTERM into a request to close, which runs the show's
-// close sequence (the pointer shown again, in the middle). The other signals
-// that would end the process outright (the terminal or session going away,
-// a quit key, a timer or a user signal nobody here asked for) are passed on
-// as SIGTERM, so that they end the show the same way. One ignored when the
+// The standalone show's host turns SIGINT and SIGTERM into a request to close,
+// which runs the show's close sequence (the pointer shown again, in the
+// middle); a display mode's dies of SIGTERM. The other signals that would end
+// the process outright (the terminal or session going away, a quit key, a
+// timer or a user signal nobody here asked for, and for a display mode SIGINT
+// as well) are passed on as SIGTERM, so that they end the show the same way. One ignored when the
 // program started (SIGHUP under nohup) stays ignored. SIGPIPE is ignored: it
 // only says that a write went to a closed pipe or socket, and the write then
 // fails with EPIPE, which the sound and X code report as the errors they are.
-void RouteEndingSignals() {
+void RouteEndingSignals(bool displayMode) {
     std::signal(SIGPIPE, SIG_IGN);
     for (const int number :
          {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU}) {
         zarvo::CatchIfDefault(number, EndAsOnSigterm);
     }
+    if (displayMode) zarvo::CatchIfDefault(SIGINT, EndAsOnSigterm);
 }
 
 zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
         std::fputs(invocation.text.c_str(), stdout);
         return 0;
     }
-    RouteEndingSignals();
+    RouteEndingSignals(invocation.mode != zarvo::RunMode::Standalone);
     // The full-screen show goes on the session's Wayland compositor where one
     // runs; the display modes draw in X windows, and --x11 asks for X.
     if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11 &&

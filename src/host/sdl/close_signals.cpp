@@ -13,16 +13,19 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM};
 
 volatile sig_atomic_t heard = 0;
-// One pipe for the process, never closed: a handler running on another
-// thread as a host goes away still writes where it should.
+// Pipes for the process, never closed: a handler running on another thread
+// as a host goes away still writes where it should. One for the waits of the
+// show's thread, one for a watcher on a thread of its own.
 int readEnd = -1, writeEnd = -1;
+int watchReadEnd = -1, watchWriteEnd = -1;
 
 void Heard(int) {
     const int saved = errno;
     heard = 1;
     const char byte = 1;
     // Non-blocking: a full pipe already says what this would.
-    [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1);
+    [[maybe_unused]] ssize_t written = write(writeEnd, &byte, 1);
+    written = write(watchWriteEnd, &byte, 1);
     errno = saved;
 }
 
@@ -44,7 +47,12 @@ CloseSignals::CloseSignals() {
         readEnd = ends[0];
         writeEnd = ends[1];
     }
+    if (watchReadEnd < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        watchReadEnd = ends[0];
+        watchWriteEnd = ends[1];
+    }
     read_ = readEnd;
+    watchRead_ = watchReadEnd;
     for (const int number : kSignals) CatchIfDefault(number, Heard);
 }
 

@@ -23,9 +23,13 @@ public:
     int Fd() const { return read_; }
     // Whether one came since the last call.
     bool Take();
+    // Readable once a signal has come, for a watcher on another thread; Take
+    // leaves it as it is.
+    int WatchFd() const { return watchRead_; }
 
 private:
     int read_ = -1;
+    int watchRead_ = -1;
 };
 
 }  // namespace zarvo

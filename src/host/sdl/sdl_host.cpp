@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "host/quoted.h"
 #include "host/sdl/input.h"
 #include "host/sdl/locks.h"
 #include "host/sdl/module_window.h"
@@ -71,37 +72,52 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
     // Before SDL starts any thread of its own. The sound goes first, so that
     // nothing more of it is played.
     if (module_) DieOfSigterm(&SdlSound::Hush);
+    // The standalone show closes on SIGINT and SIGTERM; where its thread is
+    // stuck on a server that does not answer, the close ends the process
+    // from here, silent.
+    watchdog_ = std::make_unique<Watchdog>(module_ ? -1 : closeSignals_.WatchFd(),
+                                           [] { SdlSound::Hush(); });
     UseOnlyARunningSessionBus();
     unsigned long given = 0;
     kept_ = std::make_unique<KeptConnection>();
     display_ = Probe(*kept_, place, given);
     SetHints(module_, display_);
     ExpectXErrors();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
-    // Events held apart from video, so that starting video again (for a new
-    // screen size) leaves the event queue as it is.
-    SDL_InitSubSystem(SDL_INIT_EVENTS);
-    PresentPath& path = StartPresenting(pacedClock_);
-    path.BetweenFrames([this] { HearCloseRequest(); });
-    if (module_) {
+    {
+        const WatchedStage stage = ServerStage();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
+        // Events held apart from video, so that starting video again (for a new
+        // screen size) leaves the event queue as it is.
+        SDL_InitSubSystem(SDL_INIT_EVENTS);
+        PresentPath& path = StartPresenting(pacedClock_);
+        path.BetweenFrames([this] { HearCloseRequest(); });
+        if (module_) {
+            try {
+                moduleWindow_ = std::make_unique<ModuleWindow>(given);
+            } catch (...) {
+                SDL_Quit();
+                throw;
+            }
+            bounds_ = moduleWindow_->Bounds();
+            input_ = std::make_unique<Input>(moduleWindow_.get());
+        }
+
         try {
-            moduleWindow_ = std::make_unique<ModuleWindow>(given);
+            ReadScreen();
         } catch (...) {
+            moduleWindow_.reset();
             SDL_Quit();
             throw;
         }
-        bounds_ = moduleWindow_->Bounds();
-        input_ = std::make_unique<Input>(moduleWindow_.get());
-    }
-
-    try {
-        ReadScreen();
-    } catch (...) {
-        moduleWindow_.reset();
-        SDL_Quit();
-        throw;
     }
     text_ = std::make_unique<SdlText>(display_.DotsPerInch);
+}
+
+WatchedStage SdlHost::ServerStage() {
+    return WatchedStage(watchdog_.get(), DisplayAnswerSeconds,
+                        "zarvo: cannot open display: the X server at " + Quoted(display_.Name) +
+                            " did not answer within " + std::to_string(DisplayAnswerSeconds) + " s",
+                        1);
 }
 
 void SdlHost::ReadScreen() {
@@ -131,6 +147,7 @@ void SdlHost::RestartVideo() {
     presenter_.reset();
     showWindow_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const WatchedStage stage = ServerStage();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw HostUnavailable(SDL_GetError());
     ReadScreen();
 }
@@ -190,6 +207,7 @@ void SdlHost::ClearScreen() {
 }
 
 void SdlHost::MaximiseWindow() {
+    const WatchedStage stage = ServerStage();
     if (module_) {
         // A new start at a new size: an image, or the colours, for that size.
         Present(moduleWindow_->XDisplay(), moduleWindow_->Id());
@@ -207,6 +225,7 @@ void SdlHost::MaximiseWindow() {
 
 void SdlHost::ShowForm() {
     if (module_ ? !moduleWindow_ : !showWindow_) return;
+    const WatchedStage stage = ServerStage();
     if (!module_) {
         input_->NoteHeldModifiers();
         showWindow_->Show();

@@ -24,6 +24,7 @@
 #include "host/sdl/clock.h"
 #include "host/sdl/close_signals.h"
 #include "host/sdl/x11.h"
+#include "host/watchdog.h"
 
 union SDL_Event;
 struct _XDisplay;
@@ -111,6 +112,9 @@ private:
     // Sleeps until then or until input comes, whichever is first.
     void WaitForInput(double until);
     _XDisplay* XConnection() const;
+    // A stage that needs the X server's answers, bounded as the first
+    // connection is.
+    WatchedStage ServerStage();
 
     // The pacing's sleeps are waits for input: a key during a figure is
     // taken as it comes, and a sleep that nothing cut short was the look at
@@ -125,6 +129,8 @@ private:
         SdlHost& host_;
     };
 
+    // Declared first, gone last: it guards the end as much as the start.
+    std::unique_ptr<Watchdog> watchdog_;
     bool module_;
     std::unique_ptr<KeptConnection> kept_;
     DisplayFacts display_;

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "host/ending.h"
+
 namespace zarvo {
 
 void DieOfSigterm(void (*first)()) {
@@ -19,6 +21,7 @@ void DieOfSigterm(void (*first)()) {
         while (sigwait(&terminate, &number) != 0) {
         }
         if (first != nullptr) first();
+        EndNow();
         signal(SIGTERM, SIG_DFL);
         pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
         raise(SIGTERM);  // on this thread, where it is not blocked: the default action

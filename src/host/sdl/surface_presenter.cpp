@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "host/ending.h"
 #include "host/sdl/points.h"
 #include "host/sdl/x11.h"
 
@@ -66,14 +67,21 @@ bool SurfacePresenter::ShareMemory(Visual* visual, int depth, int width, int hei
     }
     const std::size_t bytes =
         static_cast<std::size_t>(shared->bytes_per_line) * static_cast<std::size_t>(height);
-    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment_.shmid < 0) {
-        XDestroyImage(shared);
-        return false;
-    }
-    segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
+    {
+        // Marked for removal as soon as it is attached here, the segment goes
+        // once both sides let go of it, however the process ends; the server
+        // can still attach it, since this process holds it. Nothing ends the
+        // process in between.
+        const EndingHeldOff notNow;
+        segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (segment_.shmid < 0) {
+            XDestroyImage(shared);
+            return false;
+        }
+        segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
         shmctl(segment_.shmid, IPC_RMID, nullptr);
+    }
+    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
         XDestroyImage(shared);
         return false;
     }
@@ -88,9 +96,6 @@ bool SurfacePresenter::ShareMemory(Visual* visual, int depth, int width, int hei
         XSync(display_, False);
         refused = noted.Any();
     }
-    // Marked for removal now, the segment goes once both sides let go of it,
-    // however the process ends.
-    shmctl(segment_.shmid, IPC_RMID, nullptr);
     if (attached == 0 || refused) {
         shmdt(segment_.shmaddr);
         XDestroyImage(shared);
