@@ -264,21 +264,34 @@ bool Inside(const Rect& r, int x, int y) {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
-TEST(SdlText, WithoutAnyFontDrawsNothing) {
+TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     const std::string config = testing::TempDir() + "zarvo-no-fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     const char* before = std::getenv("FONTCONFIG_FILE");
     const std::string saved = before ? before : "";
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     {
+        testing::internal::CaptureStderr();
         SdlText text(96);
         EXPECT_FALSE(text.Available(kPreferred));
         EXPECT_EQ(text.FaceFile(kPreferred), "");
         Raster r = Backdrop();
+        // The title's lines, then a status line in another face.
         EXPECT_TRUE(text.Draw(r, 290, 160, "KELVARONDINE", Style(28)).Empty());
+        EXPECT_TRUE(text.Draw(r, 90, 240, "*  ZARVOTRELLA 2  *", Style(48)).Empty());
+        TextStyle other = Style(20);
+        other.Face = "Serif";
+        EXPECT_TRUE(text.Draw(r, 10, 310, "* ZARVO-2 *", other).Empty());
         for (int y = 0; y < r.Height(); ++y) {
             for (int x = 0; x < r.Width(); ++x) ASSERT_EQ(r.At(x, y), kBackground);
         }
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(said.empty()) << "nothing said";
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+        EXPECT_EQ(said.rfind("zarvo: ", 0), 0u) << said;
+        EXPECT_TRUE(std::all_of(said.begin(), said.end() - 1, [](char c) {
+            return c >= 0x20 && c < 0x7F;
+        })) << said;
     }
     if (before) {
         setenv("FONTCONFIG_FILE", saved.c_str(), 1);

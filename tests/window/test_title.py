@@ -6,9 +6,12 @@ top-left corner, and nowhere far from the three boxes. The first reveal then
 sweeps them away, since they are written on the window alone.
 """
 
+import os
+import tempfile
 import time
 import unittest
 
+import desktop
 import harness
 import picture
 
@@ -107,6 +110,29 @@ class TitleCard(unittest.TestCase):
 
             d.key("space")
             d.wait_exit(show, 10)
+
+
+class NoFont(unittest.TestCase):
+    def test_without_a_usable_font_the_show_goes_on_and_says_so_once(self):
+        # fontconfig of the program's own, with no folder of fonts at all.
+        with tempfile.TemporaryDirectory() as folder, desktop.Desktop(WIDTH, HEIGHT) as d:
+            config = os.path.join(folder, "fonts.conf")
+            with open(config, "w") as f:
+                f.write('<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
+            show = d.start(BINARY, {"FONTCONFIG_FILE": config, "XDG_CACHE_HOME": folder})
+            shot = picture.wait_for_bands(d)
+            self.assertIsNotNone(shot, "no backdrop appeared")
+            # The title's three seconds over, the figures come: the show went on.
+            self.assertTrue(picture.wait_for_figures(d, 50), "no figure appeared")
+            self.assertIsNone(show.poll(), "the show ended by itself")
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, 5), 0)
+            out, err = d.output(show)
+            self.assertEqual(out, "")
+            lines = err.splitlines()
+            self.assertEqual(len(lines), 1, err)
+            self.assertTrue(lines[0].startswith("zarvo: "), lines[0])
+            self.assertTrue(all(" " <= c <= "~" for c in lines[0]), lines[0])
 
 
 if __name__ == "__main__":

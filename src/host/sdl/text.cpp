@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,6 +131,7 @@ struct SdlText::Impl {
     };
 
     double Dpi = 96;
+    bool NoFontSaid = false;
     bool TtfUp = false;
     bool FontconfigUp = false;
     FcConfig* Config = nullptr;
@@ -196,7 +198,17 @@ Rect SdlText::Draw(Raster& target, float x, float y, std::string_view text,
                    const TextStyle& style) {
     if (text.empty()) return {};
     Impl::Family& family = impl_->Named(style.Face);
-    if (!family.Available()) return {};
+    if (!family.Available()) {
+        // Not even a stand-in opens (no font installed, or none fontconfig
+        // can see): the show goes on without its words, and says so once.
+        if (!impl_->NoFontSaid) {
+            std::fputs(
+                "zarvo: cannot draw the captions: no usable font found; going on without them\n",
+                stderr);
+            impl_->NoFontSaid = true;
+        }
+        return {};
+    }
     long long left = 0, top = 0;
     if (!PixelCoordinate(x, left) || !PixelCoordinate(y, top)) return {};
     // The text runs right and down from its top-left corner.

@@ -14,7 +14,8 @@ namespace zarvo {
 
 class SdlText {
 public:
-    // With no usable font at all, Draw draws nothing.
+    // With no usable font at all, Draw draws nothing, and the first time it
+    // is asked to says so in one line on stderr.
     explicit SdlText(double dotsPerInch);
     ~SdlText();
     SdlText(const SdlText&) = delete;
