@@ -11,7 +11,6 @@ import tempfile
 import time
 import unittest
 
-import desktop
 import harness
 import picture
 
@@ -115,7 +114,7 @@ class TitleCard(unittest.TestCase):
 class NoFont(unittest.TestCase):
     def test_without_a_usable_font_the_show_goes_on_and_says_so_once(self):
         # fontconfig of the program's own, with no folder of fonts at all.
-        with tempfile.TemporaryDirectory() as folder, desktop.Desktop(WIDTH, HEIGHT) as d:
+        with tempfile.TemporaryDirectory() as folder, harness.Display(WIDTH, HEIGHT) as d:
             config = os.path.join(folder, "fonts.conf")
             with open(config, "w") as f:
                 f.write('<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')

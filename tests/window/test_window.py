@@ -7,7 +7,6 @@ import subprocess
 import time
 import unittest
 
-import desktop
 import harness
 import picture
 
@@ -91,7 +90,7 @@ class SingleCopy(unittest.TestCase):
                 self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
     def test_a_second_spelling_of_the_display_finds_the_first_copy(self):
-        def run(d, spelling, reset):
+        def run(d, spelling):
             number = d.name[1:]
             second_name = spelling.format(n=number, host=socket.gethostname())
             if not d.reaches(second_name):
@@ -111,9 +110,27 @@ class SingleCopy(unittest.TestCase):
 
         spellings = [":0{n}", ":00{n}", ":{n}.0", "localhost:{n}", "127.0.0.1:{n}", "::1:{n}",
                      "{host}:{n}"]
-        cases = [dict(spelling=s, reset=reset) for s in spellings for reset in (False, True)]
-        harness.side_by_side(self, cases, run,
-                             display=lambda case: desktop.Desktop(reset=case["reset"], tcp=True))
+        harness.side_by_side(self, [dict(spelling=s) for s in spellings], run,
+                             display=lambda case: TcpDisplay())
+
+
+class TcpDisplay(harness.Display):
+    """An Xvfb that also listens on TCP, so that localhost:N reaches it as :N
+    does; a connection of the test's own stays open, as a desktop's clients
+    do, so that one that resets does not between the test's tools and the
+    program."""
+
+    def __enter__(self):
+        self.start_server(["Xvfb", "-screen", "0", "800x600x24", "-listen", "tcp"] +
+                          self.reset_option())
+        self.keep()
+        return self
+
+    def reaches(self, display):
+        """Whether an X client gets through to this server under that name."""
+        done = subprocess.run(["xdpyinfo"], env=self.env({"DISPLAY": display}),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        return done.returncode == 0
 
 
 class NoDisplay(unittest.TestCase):
