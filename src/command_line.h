@@ -4,41 +4,68 @@
 
 #include <string>
 
+#include "host/host.h"
+
 namespace zarvo {
 
 enum class RunMode {
-    Standalone,   // no arguments and no $XSCREENSAVER_WINDOW: the show as it always runs
-    GivenWindow,  // draw into the existing X window windowId
-    RootWindow,   // draw into the screen's root window
+    Standalone,      // no arguments and no $XSCREENSAVER_WINDOW: the show as it always runs
+    GivenWindow,     // draw into the existing X window windowId
+    RootWindow,      // draw into the screen's root window
+    OrdinaryWindow,  // -window: an ordinary window of its own, for trying the show out
 };
 
 // The largest X window id: the protocol keeps the top three bits of an id zero.
 inline constexpr unsigned long MaxWindowId = 0x1FFFFFFFul;
 
+// The size and place that -geometry gives an ordinary window, as X writes them
+// ([=][WIDTHxHEIGHT][{+-}X{+-}Y]); what is not given keeps its default.
+struct Geometry {
+    int Width = 800, Height = 600;
+    bool Placed = false;  // X and Y given; a negative one counts from the right or bottom
+    int X = 0, Y = 0;
+    bool FromRight = false, FromBottom = false;
+};
+
 struct Invocation {
     RunMode mode = RunMode::Standalone;
-    unsigned long windowId = 0;  // set only for GivenWindow, never 0 there
-    bool x11 = false;            // --x11: the standalone show on X even where Wayland runs
-    std::string error;           // one line, no newline: print it on stderr and exit with status 2
-    std::string text;            // --help or --version: print it on stdout and exit with status 0
+    unsigned long windowId = 0;    // set only for GivenWindow, never 0 there
+    std::string display;           // -display NAME: the display to use instead of $DISPLAY
+    bool x11 = false;              // -x11: the standalone show on X even where Wayland runs
+    Geometry geometry;             // for OrdinaryWindow
+    bool framesPerSecond = false;  // -fps, unless a later -no-fps took it back
+    SoundChoice sound;             // --sound FILE or --no-sound; no Places
+    std::string error;  // one line, no newline: print it on stderr and exit with status 2
+    std::string text;   // --help or --version: print it on stdout and exit with status 0
 
     bool Failed() const { return !error.empty(); }
     bool Informs() const { return !text.empty(); }
 };
 
 // Reads argv[1..argc) and the value of $XSCREENSAVER_WINDOW (null when unset),
-// the way screen-saver daemons start their display modes:
-//   -window-id ID / --window-id ID  draw into window ID (0x-prefixed hex, or decimal);
-//   $XSCREENSAVER_WINDOW            the same, when no -window-id is given;
-//   -root / --root                  the root window, or $XSCREENSAVER_WINDOW when it is set,
-//                                   since that window stands in for the root (virtual root).
-// An explicit -window-id wins over both, so "-root -window-id ID" (a settings
-// dialog's preview) draws into ID. The last -window-id given counts. Any other
-// argument, or a missing, malformed, zero or too large id, fails with one line of text.
-//   -x11 / --x11                    the standalone show on X ($DISPLAY) even where a Wayland
-//                                   compositor runs; the display modes are X's anyway.
-// --help (-h) and --version ask only for text and are answered where they stand:
-// an unknown argument before them still fails, nothing after them is read.
+// the way screen-saver daemons start their display modes. Every option takes
+// one dash or two (-root, --root):
+//   -window-id ID         draw into window ID (0x-prefixed hex, or decimal);
+//   -root                 the root window, or $XSCREENSAVER_WINDOW when it is set,
+//                         since that window stands in for the root (virtual root);
+//   -window               an ordinary window, -geometry WxH+X+Y its size and place;
+//   $XSCREENSAVER_WINDOW  as -window-id, when no option above is given;
+//   -display NAME         the X display; -fps, -no-fps the frame rate shown or not;
+//   -x11                  the standalone show on X ($DISPLAY) even where a Wayland
+//                         compositor runs; the display modes are X's anyway;
+//   -sound FILE, -no-sound  the one sound file to play, or none (the last counts);
+//   -mono, -install, -noinstall, -visual NAME, -pair, -sync: taken and ignored,
+//                         as every display mode takes them.
+// An explicit -window-id wins over all the others, so "-root -window-id ID" (a
+// settings dialog's preview) draws into ID. The last of each value given counts.
+// Any other argument (-delay among them), or a missing or malformed value, fails
+// with one line of text. -help (-h) and -version ask only for text and are
+// answered where they stand: an unknown argument before them still fails,
+// nothing after them is read.
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow);
+
+// The line to refuse a run with when it asks for what this build cannot do
+// (an ordinary window, the frame rate), else an empty string.
+std::string Unavailable(const Invocation& invocation);
 
 }  // namespace zarvo

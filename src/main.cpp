@@ -10,9 +10,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/form1.h"
 #include "command_line.h"
+#include "host/files.h"
 #include "host/quoted.h"
 #include "host/sdl/close_signals.h"
 #include "host/sdl/sdl_host.h"
@@ -51,9 +53,26 @@ zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
         case zarvo::RunMode::RootWindow:
             return {zarvo::ShowPlace::RootWindow};
         case zarvo::RunMode::Standalone:
+        case zarvo::RunMode::OrdinaryWindow:  // refused before a host is made
             break;
     }
     return {};
+}
+
+// The sound the command line asked for; when it named none, where else sound
+// files are kept.
+zarvo::SoundChoice SoundOf(const zarvo::Invocation& invocation) {
+    zarvo::SoundChoice sound = invocation.sound;
+    if (sound.How == zarvo::SoundChoice::Search)
+        sound.Places = zarvo::SoundPlaces(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return sound;
+}
+
+// A host made by open, told the sound to play.
+template <typename Made>
+std::unique_ptr<zarvo::Host> WithSound(std::unique_ptr<Made> host, zarvo::SoundChoice sound) {
+    host->SetSound(std::move(sound));
+    return host;
 }
 
 // The shows, one after another while each ends for a new size, on the host
@@ -98,6 +117,18 @@ int main(int argc, char** argv) {
         std::fputs(invocation.text.c_str(), stdout);
         return 0;
     }
+    const std::string unavailable = zarvo::Unavailable(invocation);
+    if (!unavailable.empty()) {
+        std::fprintf(stderr, "%s\n", unavailable.c_str());
+        return 2;
+    }
+    // -display names the display for every part of the program, as $DISPLAY does.
+    if (!invocation.display.empty() && setenv("DISPLAY", invocation.display.c_str(), 1) != 0) {
+        std::fprintf(stderr, "zarvo: cannot use display %s\n",
+                     zarvo::Quoted(invocation.display).c_str());
+        return 1;
+    }
+    const zarvo::SoundChoice sound = SoundOf(invocation);
     RouteEndingSignals(invocation.mode != zarvo::RunMode::Standalone);
     // The full-screen show goes on the session's Wayland compositor where one
     // runs; the display modes draw in X windows, and --x11 asks for X.
@@ -105,8 +136,9 @@ int main(int argc, char** argv) {
         Set("WAYLAND_DISPLAY")) {
         std::unique_ptr<zarvo::WaylandDisplay> wayland = zarvo::WaylandDisplay::Connect();
         if (wayland) {
-            return RunShows(
-                [&] { return std::make_unique<zarvo::WaylandHost>(std::move(wayland)); });
+            return RunShows([&] {
+                return WithSound(std::make_unique<zarvo::WaylandHost>(std::move(wayland)), sound);
+            });
         }
         if (!Set("DISPLAY")) {
             std::fprintf(stderr,
@@ -116,5 +148,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return RunShows([&] { return std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)); });
+    return RunShows(
+        [&] { return WithSound(std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)), sound); });
 }

@@ -32,8 +32,38 @@ const char* ModeName(RunMode mode) {
             return "GivenWindow";
         case RunMode::RootWindow:
             return "RootWindow";
+        case RunMode::OrdinaryWindow:
+            return "OrdinaryWindow";
     }
     return "?";
+}
+
+// All that an invocation says besides its mode and window, in one line: what a
+// row of the table below expects.
+std::string Described(const Invocation& invocation) {
+    std::string line = ModeName(invocation.mode);
+    if (invocation.windowId != 0) line.append(" ").append(std::to_string(invocation.windowId));
+    const Geometry& g = invocation.geometry;
+    line.append(" ").append(std::to_string(g.Width)).append("x").append(std::to_string(g.Height));
+    if (g.Placed) {
+        line += g.FromRight ? '-' : '+';
+        line += std::to_string(g.X);
+        line += g.FromBottom ? '-' : '+';
+        line += std::to_string(g.Y);
+    }
+    if (!invocation.display.empty()) line += " display=" + invocation.display;
+    if (invocation.framesPerSecond) line += " fps";
+    switch (invocation.sound.How) {
+        case SoundChoice::Search:
+            break;
+        case SoundChoice::Named:
+            line += " sound=" + invocation.sound.File;
+            break;
+        case SoundChoice::Silent:
+            line += " silent";
+            break;
+    }
+    return line;
 }
 
 TEST(CommandLine, ChoosesWhereTheShowRuns) {
@@ -83,6 +113,100 @@ TEST(CommandLine, ChoosesWhereTheShowRuns) {
     }
 }
 
+// Every option a display mode takes, in both spellings: each row is what the
+// invocation then holds, as Described() puts it.
+TEST(CommandLine, TakesTheOptionsOfEveryDisplayModeInBothSpellings) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* screensaverWindow;
+        std::string described;
+    };
+    const Case cases[] = {
+        {{}, nullptr, "Standalone 800x600"},
+        // -display: the display to use, the last one given.
+        {{"-display", ":1"}, nullptr, "Standalone 800x600 display=:1"},
+        {{"--display", "host:0.1"}, nullptr, "Standalone 800x600 display=host:0.1"},
+        {{"-display", ":1", "-display", ":2"}, nullptr, "Standalone 800x600 display=:2"},
+        {{"-root", "-display", "-root"}, nullptr, "RootWindow 800x600 display=-root"},
+        // -window: an ordinary window, 800 x 600 unless -geometry says otherwise.
+        {{"-window"}, nullptr, "OrdinaryWindow 800x600"},
+        {{"--window"}, nullptr, "OrdinaryWindow 800x600"},
+        {{"-window", "-geometry", "640x480"}, nullptr, "OrdinaryWindow 640x480"},
+        {{"--geometry", "=1024x768+10+20", "--window"}, nullptr, "OrdinaryWindow 1024x768+10+20"},
+        {{"-window", "-geometry", "+0-5"}, nullptr, "OrdinaryWindow 800x600+0-5"},
+        {{"-window", "-geometry", "300X200-1-2"}, nullptr, "OrdinaryWindow 300x200-1-2"},
+        {{"-window", "-geometry", "32767x32767"}, nullptr, "OrdinaryWindow 32767x32767"},
+        {{"-window", "-geometry", "1x1", "-geometry", "2x2"}, nullptr, "OrdinaryWindow 2x2"},
+        // It asks outright for a window of its own: the environment does not count, the
+        // screen saver's options do.
+        {{"-window"}, "0x2a", "OrdinaryWindow 800x600"},
+        {{"-window", "-root"}, nullptr, "RootWindow 800x600"},
+        {{"-root", "-window"}, "0x2a", "GivenWindow 42 800x600"},
+        {{"-window", "-window-id", "7"}, nullptr, "GivenWindow 7 800x600"},
+        // -fps / -no-fps: the last one counts.
+        {{"-fps"}, nullptr, "Standalone 800x600 fps"},
+        {{"-root", "--fps"}, nullptr, "RootWindow 800x600 fps"},
+        {{"-fps", "-no-fps"}, nullptr, "Standalone 800x600"},
+        {{"--no-fps", "--fps"}, nullptr, "Standalone 800x600 fps"},
+        {{"-no-fps"}, nullptr, "Standalone 800x600"},
+        // The sound: one file outright, or none; the last one counts.
+        {{"--sound", "/srv/loop.wav"}, nullptr, "Standalone 800x600 sound=/srv/loop.wav"},
+        {{"-sound", "-root"}, nullptr, "Standalone 800x600 sound=-root"},
+        {{"--no-sound"}, nullptr, "Standalone 800x600 silent"},
+        {{"-root", "-no-sound"}, "0x2a", "GivenWindow 42 800x600 silent"},
+        {{"--sound", "a.wav", "--no-sound"}, nullptr, "Standalone 800x600 silent"},
+        {{"--no-sound", "-sound", "a.wav"}, nullptr, "Standalone 800x600 sound=a.wav"},
+        // Taken and without effect, in both spellings, a visual's name with -visual.
+        {{"-mono"}, nullptr, "Standalone 800x600"},
+        {{"--mono", "-install", "--install", "-noinstall", "--noinstall"},
+         nullptr,
+         "Standalone 800x600"},
+        {{"-visual", "TrueColor", "--visual", "default"}, nullptr, "Standalone 800x600"},
+        {{"-visual", "-root"}, nullptr, "Standalone 800x600"},
+        {{"-pair", "--pair", "-sync", "--sync"}, nullptr, "Standalone 800x600"},
+        {{"-root", "-mono", "-visual", "best"}, "0x2a", "GivenWindow 42 800x600"},
+        // As XScreenSaver's settings write a line of them.
+        {{"--root", "--fps", "--no-sound", "-window-id", "0x400007"},
+         nullptr,
+         "GivenWindow 4194311 800x600 fps silent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
+        const Invocation invocation = Read(c.arguments, c.screensaverWindow);
+        ASSERT_FALSE(invocation.Failed()) << invocation.error;
+        EXPECT_FALSE(invocation.Informs());
+        EXPECT_EQ(Described(invocation), c.described);
+        // The command line names a sound file at most; where else they lie is the host's.
+        EXPECT_TRUE(invocation.sound.Places.empty());
+    }
+}
+
+TEST(CommandLine, WhatThisBuildCannotShowIsRefusedInOneLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;  // empty: the run may go ahead
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"-no-fps"}, ""},
+        {{"-geometry", "640x480"}, ""},  // without -window it sizes nothing
+        {{"-window", "-root"}, ""},
+        {{"-window"}, "zarvo: -window is not available yet"},
+        {{"--window", "--geometry", "640x480"}, "zarvo: -window is not available yet"},
+        {{"-fps"}, "zarvo: -fps is not available yet"},
+        {{"--root", "--fps"}, "zarvo: -fps is not available yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.arguments, nullptr));
+        const Invocation invocation = Read(c.arguments, nullptr);
+        ASSERT_FALSE(invocation.Failed()) << invocation.error;
+        const std::string line = Unavailable(invocation);
+        EXPECT_EQ(line.substr(0, c.said.size()), c.said);
+        EXPECT_EQ(line.empty(), c.said.empty()) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+}
+
 TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
     struct Case {
         std::vector<std::string> arguments;
@@ -100,12 +224,47 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
         {{""}, nullptr, "unknown argument \"\""},
         {{"--bogus", "--help"}, nullptr, "unknown argument \"--bogus\""},
         {{"-x", "--version"}, nullptr, "unknown argument \"-x\""},
-        {{"-help"}, nullptr, "unknown argument \"-help\""},
         {{"--helpme"}, nullptr, "unknown argument \"--helpme\""},
-        {{"-version"}, nullptr, "unknown argument \"-version\""},
+        {{"-hh"}, nullptr, "unknown argument \"-hh\""},
+        {{"---help"}, nullptr, "unknown argument \"---help\""},
         {{"--version=1"}, nullptr, "unknown argument \"--version=1\""},
+        // What only some display modes take, and what none does, is still refused.
+        {{"-delay", "5"}, nullptr, "unknown argument \"-delay\""},
+        {{"--delay", "5"}, nullptr, "unknown argument \"--delay\""},
+        {{"-cycles", "3"}, nullptr, "unknown argument \"-cycles\""},
+        {{"--fps=1"}, nullptr, "unknown argument \"--fps=1\""},
+        {{"--sound=a.wav"}, nullptr, "unknown argument \"--sound=a.wav\""},
+        {{"-no-sound", "a.wav"}, nullptr, "unknown argument \"a.wav\""},
+        {{"-nosound"}, nullptr, "unknown argument \"-nosound\""},
+        {{"-"}, nullptr, "unknown argument \"-\""},
+        {{"--"}, nullptr, "unknown argument \"--\""},
+        {{"---mono"}, nullptr, "unknown argument \"---mono\""},
+        // Options that need a value, without one or with an empty or malformed one.
+        {{"-display"}, nullptr, "-display needs a display name"},
+        {{"--display", ""}, nullptr, "--display \"\": empty, not a display name"},
+        {{"-sound"}, nullptr, "-sound needs a sound file"},
+        {{"--sound", ""}, nullptr, "--sound \"\": empty, not a sound file"},
+        {{"-visual"}, nullptr, "-visual needs a visual"},
+        {{"-geometry"}, nullptr, "-geometry needs a geometry"},
+        {{"-geometry", ""}, nullptr, "-geometry \"\": not a geometry"},
+        {{"-window", "-geometry", "800"}, nullptr, "\"800\": not a geometry"},
+        {{"--geometry", "800x"}, nullptr, "--geometry \"800x\": not a geometry"},
+        {{"-geometry", "x600"}, nullptr, "not a geometry"},
+        {{"-geometry", "800x600+5"}, nullptr, "not a geometry"},
+        {{"-geometry", "800x600+5+"}, nullptr, "not a geometry"},
+        {{"-geometry", "800x600++5+5"}, nullptr, "not a geometry"},
+        {{"-geometry", "-800x600"}, nullptr, "not a geometry"},
+        {{"-geometry", "800x600+1+2junk"}, nullptr, "stray characters after the geometry"},
+        {{"-geometry", "0x600"}, nullptr, "needs a width and a height"},
+        {{"-geometry", "40000x600"}, nullptr, "not a geometry"},
+        {{"-geometry", "99999999999999999999x1"}, nullptr, "not a geometry"},
+        // The last value given counts, but each one given must be good.
+        {{"-geometry", "bad", "-geometry", "10x10"}, nullptr, "\"bad\": not a geometry"},
+        {{"-window-id", "junk", "-window-id", "5"}, nullptr, "\"junk\": not a window id"},
         {{"-window-id", "--help"}, nullptr, "-window-id \"--help\": not a window id"},
         {{"-window-id", "0x2a", "-x"}, nullptr, "unknown argument \"-x\""},
+        // A bad value is refused where it stands, as an unknown argument is, before any --help.
+        {{"-window-id", "junk", "--help"}, nullptr, "-window-id \"junk\": not a window id"},
         {{"-x"}, "0x400007", "unknown argument \"-x\""},
         // A window id that is missing.
         {{"-window-id"}, nullptr, "-window-id needs a window id"},
@@ -201,14 +360,15 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
     };
     const std::string version = "zarvo " ZARVO_VERSION "\n";
     const Case cases[] = {
-        {{"--help"}, nullptr, "usage: zarvo [-root] [-window-id ID]\n"},
+        {{"--help"}, nullptr, "usage: zarvo [-root | -window-id ID | -window"},
+        {{"-help"}, nullptr, "usage: "},
         {{"-h"}, nullptr, "usage: "},
         {{"--version"}, nullptr, version},
+        {{"-version"}, nullptr, version},
         // Whatever the modes and the environment say, even when they are unusable.
         {{"-root", "--help"}, nullptr, "usage: "},
         {{"-window-id", "0x2a", "--version"}, nullptr, version},
         {{"--version"}, "junk", version},
-        {{"-window-id", "junk", "--help"}, nullptr, "usage: "},
         // Nothing after them is read: neither an unknown argument nor the other request.
         {{"--help", "-x"}, nullptr, "usage: "},
         {{"--version", "--help"}, nullptr, version},
@@ -227,8 +387,28 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
 
 TEST(CommandLine, TheHelpNamesEveryModeTheSoundAndTheExitStatuses) {
     const std::string help = Read({"--help"}, nullptr).text;
-    for (const char* part : {"-root", "-window-id ID", "$XSCREENSAVER_WINDOW", "--x11",
-                             "$WAYLAND_DISPLAY", "zarvo.wav", "--version", "0 ", "1 ", "2 "}) {
+    for (const char* part : {"-root",
+                             "-window-id ID",
+                             "$XSCREENSAVER_WINDOW",
+                             "-window",
+                             "-geometry WxH+X+Y",
+                             "-display NAME",
+                             "-fps",
+                             "-no-fps",
+                             "--sound FILE",
+                             "--no-sound",
+                             "-mono",
+                             "-install",
+                             "-noinstall",
+                             "-visual NAME",
+                             "-pair",
+                             "-sync",
+                             "one dash or two",
+                             "zarvo.wav",
+                             "--version",
+                             "0 ",
+                             "1 ",
+                             "2 "}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
     // A short usage: it fits a terminal without scrolling.
@@ -238,6 +418,18 @@ TEST(CommandLine, TheHelpNamesEveryModeTheSoundAndTheExitStatuses) {
     }
     EXPECT_LE(lines, 20u) << help;
     EXPECT_EQ(Read({"--version"}, nullptr).text, "zarvo " ZARVO_VERSION "\n");
+}
+
+TEST(CommandLine, TheHelpGivesTheSoundsPlacesInTheOrderTheyAreLookedAt) {
+    const std::string help = Read({"--help"}, nullptr).text;
+    std::size_t last = 0;
+    for (const char* place : {"the program's folder", "$XDG_CONFIG_HOME/zarvo", "~/.config/zarvo",
+                              "/usr/share/zarvo"}) {
+        const std::size_t at = help.find(place);
+        ASSERT_NE(at, std::string::npos) << place;
+        EXPECT_GT(at, last) << place;
+        last = at;
+    }
 }
 
 TEST(CommandLine, TheHelpStatesTheLimitsAndStatusesACallerMayRelyOn) {
@@ -260,7 +452,8 @@ TEST(CommandLine, QuotedValuesAreShortPrintableAscii) {
 TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
     const Invocation invocation = Read({"-delay", "5"}, nullptr);
     EXPECT_EQ(invocation.error,
-              "zarvo: unknown argument \"-delay\"; usage: zarvo [-root] [-window-id ID]");
+              "zarvo: unknown argument \"-delay\"; usage: zarvo [-root | -window-id ID | -window] "
+              "[OPTION]...");
 }
 
 TEST(CommandLine, AnEmptyArgumentVectorIsTheStandaloneShow) {

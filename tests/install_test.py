@@ -70,8 +70,25 @@ class Installed(unittest.TestCase):
         # The settings find NAME.xml by the first word of the programs: line.
         self.assertEqual(root.get("name"), "zarvo")
         self.assertEqual(root.get("_label"), self.entry()["Name"])
-        self.assertEqual([c.get("arg") for c in root.iter("command")], ["-root"])
-        self.assertTrue(root.findtext("_description", "").strip())
+        # As every display mode Debian ships writes it.
+        self.assertEqual([c.get("arg") for c in root.iter("command")], ["--root"])
+        description = root.findtext("_description", "")
+        self.assertRegex(description, r"(?m)^Written by .+; \d{4}\.$")
+        for place in ("~/.config/zarvo/", "/usr/share/zarvo/"):
+            self.assertIn(place, description)
+
+    def test_the_settings_switches_give_lines_the_program_takes(self):
+        """The sound switch, on by default, writes --no-sound when turned off; every line the
+        settings can write is one the program takes (an argument it refused would fail
+        before --version is read)."""
+        root = ElementTree.parse(self.path("share", "xscreensaver", "config", "zarvo.xml")).getroot()
+        switches = [(b.get("id"), b.get("arg-set"), b.get("arg-unset")) for b in root.iter("boolean")]
+        self.assertEqual(switches, [("sound", None, "--no-sound")])
+        command = [c.get("arg") for c in root.iter("command")]
+        for extra in ([], ["--no-sound"]):
+            done = subprocess.run([self.path("bin", "zarvo")] + command + extra + ["--version"],
+                                  capture_output=True, text=True, timeout=30)
+            self.assertEqual((done.returncode, done.stderr), (0, ""), extra)
 
     def test_the_display_mode_link_leads_to_the_program_in_bin(self):
         link = self.path("libexec", "xscreensaver", "zarvo")

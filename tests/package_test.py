@@ -20,10 +20,12 @@ import filecmp
 import glob
 import gzip
 import os
+import random
 import shlex
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -179,6 +181,7 @@ class Package(unittest.TestCase):
             self.assertEqual((done.returncode, done.stdout), (0, "zarvo %s\n" % version))
             self.show()
             self.module()
+            self.sound_places()
 
         with self.subTest("found by the screen savers"):
             self.xscreensaver()
@@ -211,6 +214,33 @@ class Package(unittest.TestCase):
             self.assertTrue(self.wait_for_backdrop(d), "the backdrop never reached the root window")
             d.signal(saver, signal.SIGTERM)
             self.assertEqual(d.wait_exit(saver, 5), -signal.SIGTERM, d.output(saver))
+
+    def sound_places(self):
+        """The installed program plays /usr/share/zarvo/zarvo.wav, the system's place, and the
+        user's ~/.config/zarvo/zarvo.wav before it; the files are taken away again."""
+        home = tempfile.mkdtemp(prefix="zarvo-home-")
+        system = "/usr/share/zarvo/zarvo.wav"
+        user = os.path.join(home, ".config", "zarvo", "zarvo.wav")
+        try:
+            for path, seed in ((system, 1), (user, 2)):
+                os.makedirs(os.path.dirname(path))
+                with open(path, "wb") as f:
+                    f.write(tone_wav(seed))
+                with harness.Display(640, 480) as d:
+                    audio = os.path.join(home, "audio-%d.raw" % seed)
+                    saver = d.start(["zarvo", "-root"], env={
+                        "HOME": home, "XDG_CONFIG_HOME": None, "SDL_AUDIODRIVER": "disk",
+                        "SDL_DISKAUDIOFILE": audio, "SDL_DISKAUDIODELAY": "10"})
+                    heard = harness.wait_until(lambda: harness.bytes_written(audio) > 256 << 10, 20)
+                    d.signal(saver, signal.SIGTERM)
+                    self.assertEqual(d.wait_exit(saver, 5), -signal.SIGTERM, d.output(saver))
+                    self.assertTrue(heard, "%s did not play" % path)
+                    with open(audio, "rb") as f:
+                        played = f.read()
+                    self.assertIn(tone_samples(seed)[:8192], played, path)
+                    self.assertNotIn(tone_samples(3 - seed)[:8192], played, path)
+        finally:
+            shutil.rmtree(os.path.dirname(system), ignore_errors=True)
 
     def xscreensaver(self):
         """Debian's XScreenSaver, with zarvo added to its programs as the README says, runs the
@@ -303,6 +333,21 @@ def running_zarvo():
         if args and os.path.basename(args[0]) == b"zarvo":
             found.append(b" ".join(args).decode())
     return found
+
+
+def tone_samples(seed, rate=44100):
+    """Half a second of 16-bit mono samples of their own for each seed."""
+    rng = random.Random(seed)
+    values = [12345] + [rng.randint(-30000, 30000) for _ in range(rate // 2 - 1)]
+    return struct.pack("<%dh" % len(values), *values)
+
+
+def tone_wav(seed, rate=44100):
+    data = tone_samples(seed, rate)
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    body = (b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt +
+            b"data" + struct.pack("<I", len(data)) + data)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
 def pixels(shot):

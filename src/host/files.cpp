@@ -27,4 +27,17 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::vector<std::string> SoundPlaces(const char* xdgConfigHome, const char* home) {
+    std::vector<std::string> places;
+    // Relative values are to be ignored, as the base directory rules say.
+    const auto absolute = [](const char* path) { return path != nullptr && path[0] == '/'; };
+    if (absolute(xdgConfigHome)) {
+        places.push_back(std::string(xdgConfigHome) + "/zarvo/zarvo.wav");
+    } else if (absolute(home)) {
+        places.push_back(std::string(home) + "/.config/zarvo/zarvo.wav");
+    }
+    places.push_back("/usr/share/zarvo/zarvo.wav");
+    return places;
+}
+
 }  // namespace zarvo

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo {
 
@@ -44,6 +45,14 @@ struct LocalTime {
     double SecondsSinceMidnight() const {
         return Hour * 3600.0 + Minute * 60.0 + Second + Fraction;
     }
+};
+
+// The sound asked for when the program started: looked for where sound files are kept,
+// one file named outright, or none at all.
+struct SoundChoice {
+    enum Kind { Search, Named, Silent } How = Search;
+    std::string File;                 // Named: the one file to play
+    std::vector<std::string> Places;  // Search: the files tried after the program's own folder's
 };
 
 // The handlers the host raises while it pumps events.
@@ -137,6 +146,7 @@ public:
 
     // The process.
     virtual std::string ExecutableFolder() = 0;
+    virtual SoundChoice Sound() = 0;
     virtual bool FileExists(const std::string& path) = 0;
     virtual bool PreviousInstance() = 0;
     [[noreturn]] virtual void Terminate() = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/damage.h"
@@ -53,6 +54,10 @@ public:
     std::int32_t BitBlt(Surface destination, int x, int y, int width, int height, Surface source,
                         int xSource, int ySource, std::int32_t rop) override;
 
+    // What the command line asked of the sound, and where else the host keeps one.
+    SoundChoice Sound() override { return sound_; }
+    void SetSound(SoundChoice sound) { sound_ = std::move(sound); }
+
     // The screen as it stands, batched column copies included.
     const Raster& Screen() { return rasters_.Screen(); }
     const Raster& Picture() const { return rasters_.Picture(); }
@@ -97,6 +102,7 @@ private:
     std::unordered_map<Brush, Pixel> brushes_;
     std::unique_ptr<PresentPath> path_;
     std::vector<Dot> changed_;  // by the line drawn last
+    SoundChoice sound_;
 };
 
 // Window coordinates arrive as singles; pixels are their nearest integers,

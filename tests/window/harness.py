@@ -169,6 +169,11 @@ def wait_for_sending(process, lasting=0.0, deadline=30):
     return False
 
 
+def bytes_written(path):
+    """The size of a file a program writes (SDL's file-writing audio driver's, say); 0 until it exists."""
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
 def cpu_seconds(pid):
     """The CPU time, user and system, that process pid has used so far."""
     with open("/proc/%d/stat" % pid) as f:
@@ -362,7 +367,10 @@ class Display:
     def env(self, extra=None):
         """The environment for a program on this display: extra's values added,
         and its names whose value is None taken away."""
-        env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime_dir)
+        # The user's settings folder is one of the test's own, empty unless a test fills it:
+        # a sound file the machine's user keeps there plays in no test.
+        env = dict(os.environ, DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime_dir,
+                   XDG_CONFIG_HOME=os.path.join(self.runtime_dir, "config"))
         for name, value in (extra or {}).items():
             if value is None:
                 env.pop(name, None)

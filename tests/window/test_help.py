@@ -19,7 +19,8 @@ def run(args, env):
 class Informs(unittest.TestCase):
     def test_help_and_version_need_no_display(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XSCREENSAVER_WINDOW")}
-        for args in (["--help"], ["-h"], ["--version"], ["-root", "--version"]):
+        for args in (["--help"], ["-help"], ["-h"], ["--version"], ["-version"],
+                     ["-root", "--version"], ["-mono", "-help"]):
             with self.subTest(args=args):
                 done = run(args, env)
                 self.assertEqual(done.returncode, 0, done.stderr)
@@ -44,7 +45,7 @@ class Informs(unittest.TestCase):
 
     def test_anything_else_unknown_is_still_one_line_and_status_2(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        for args in (["--helpme"], ["-version"], ["--bogus", "--help"]):
+        for args in (["--helpme"], ["-delay", "5"], ["--bogus", "--help"]):
             with self.subTest(args=args):
                 done = run(args, env)
                 self.assertEqual(done.returncode, 2)

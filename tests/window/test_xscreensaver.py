@@ -9,16 +9,22 @@ come first, none of them the program's (seconds on a busy machine); how
 soon the program itself dies of SIGTERM is measured by test_module.py and
 scripts/measure-stop.
 
+Its settings' one switch, the sound (packaging/zarvo.xml), read as
+XScreenSaver's settings read it: off, the programs line they write makes the
+display mode silent; on, it plays the file beside it.
+
 As the full-screen show, the program keeps XScreenSaver from blanking over it
 for as long as it runs, the way xscreensaver-command(1) asks of programs that
 fill the screen: XScreenSaver here blanks after 40 s of no input, and the
 show must still be in the clear 50 s after it started. That test takes a
 minute."""
 
+import os
 import re
 import sys
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import daemons
 import harness
@@ -36,8 +42,25 @@ splash: False
 dpmsEnabled: False
 mode: one
 selected: 0
-programs: {program} -root \\n
+programs: {program} {args} \\n
 """
+DESCRIPTION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                           "zarvo.xml")
+
+
+def settings_arguments(switches):
+    """The arguments XScreenSaver's settings write after the program's name for the
+    description's switches set as given ({id: True or False}; a switch not given keeps
+    its default): the command's own, then a switch's arg-set when it is turned on from
+    off, its arg-unset when turned off from on."""
+    root = ElementTree.parse(DESCRIPTION).getroot()
+    args = [c.get("arg") for c in root.iter("command")]
+    for switch in root.iter("boolean"):
+        on_by_default = switch.get("arg-set") is None
+        on = switches.get(switch.get("id"), on_by_default)
+        if on != on_by_default:
+            args.append(switch.get("arg-set") if on else switch.get("arg-unset"))
+    return " ".join(args)
 
 
 def blanked(d):
@@ -50,9 +73,10 @@ def blanked(d):
 class XScreenSaver:
     """The daemon on d, as the sandbox's user, logging to a file."""
 
-    def __init__(self, d, box, timeout):
+    def __init__(self, d, box, timeout, args="-root"):
         self.d, self.box = d, box
-        box.write(".xscreensaver", SETTINGS.format(timeout=timeout, program=box.program))
+        box.write(".xscreensaver", SETTINGS.format(timeout=timeout, program=box.program,
+                                                   args=args))
         self.log = box.home + "/xscreensaver.log"
         self.process = d.start(box.as_user(["xscreensaver", "-no-splash", "-verbose",
                                             "-log", self.log]), box.env)
@@ -111,6 +135,30 @@ class AsDisplayMode(unittest.TestCase):
             saver.stop()
             harness.wait_until(lambda: not box.marked(), harness.ENDS)
             self.assertEqual(box.marked(), [], "left running: %s" % daemons.describe(box.marked()))
+
+
+    def test_the_settings_sound_switch(self):
+        for on in (True, False):
+            args = settings_arguments({"sound": on})
+            with self.subTest(sound=on, args=args), harness.Display(800, 600) as d, \
+                    daemons.Sandbox(d, ZARVO, sound=True) as box:
+                audio = os.path.join(box.top, "audio.raw")
+                box.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio,
+                               SDL_DISKAUDIODELAY="10")
+                saver = XScreenSaver(d, box, "0:30:00", args)
+                saver.command("-activate")
+                copy = wait_for_one_copy(box)
+                self.assertTrue(d.wait_for(lambda: d.pixel(8, 300) == (0, 0, 100), 20, 0.2),
+                                "no backdrop on the screen")
+                if on:
+                    played = harness.wait_until(lambda: harness.bytes_written(audio) > 256 << 10, 20)
+                    self.assertTrue(played, "no sound with the switch on")
+                else:
+                    # The sound starts before anything is drawn: by now it would be playing.
+                    self.assertFalse(os.path.exists(audio), "a sound with the switch off")
+                saver.command("-deactivate")
+                self.assertIsNotNone(daemons.wait_gone(copy, 5), "still running")
+                saver.stop()
 
 
 class FullScreenShow(unittest.TestCase):
