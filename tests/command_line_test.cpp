@@ -447,6 +447,11 @@ TEST(CommandLine, QuotedValuesAreShortPrintableAscii) {
     }
     EXPECT_EQ(Quoted(std::string(20000, 'x'), 40), "\"" + std::string(40, 'x') + "...\"");
     EXPECT_EQ(Quoted("plain:0"), "\"plain:0\"");
+    // Cut only past the limit: a value of just that length is shown whole.
+    EXPECT_EQ(Quoted(std::string(39, 'x')), "\"" + std::string(39, 'x') + "\"");
+    EXPECT_EQ(Quoted(std::string(40, 'x')), "\"" + std::string(40, 'x') + "\"");
+    EXPECT_EQ(Quoted(std::string(41, 'x')), "\"" + std::string(40, 'x') + "...\"");
+    EXPECT_EQ(Quoted(std::string(39, 'x') + "\n"), "\"" + std::string(39, 'x') + "\\x0a\"");
 }
 
 TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
