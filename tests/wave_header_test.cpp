@@ -87,6 +87,21 @@ TEST(WaveHeader, TheDecodedSizeIsKnownBeforeDecoding) {
          4002},
         {"mu-law doubles", WithData(Fmt(7, 2, 8000, 8, 2, "", true), 3000), WaveEncoding::MuLaw,
          1500, 6000},
+        // Where the data is not whole blocks, or a block is not a sample for
+        // each channel, the data grown as its samples widen is the larger:
+        // every byte counts, a short last block and a block's padding too.
+        {"mu-law, a byte over whole frames", WithData(Fmt(7, 2, 8000, 8, 2, "", true), 3001),
+         WaveEncoding::MuLaw, 1500, 6002},
+        {"A-law, blocks of two bytes in one channel",
+         WithData(Fmt(6, 1, 8000, 8, 2, "", true), 2001), WaveEncoding::ALaw, 1000, 4002},
+        {"A-law, blocks of one byte in two channels",
+         WithData(Fmt(6, 2, 8000, 8, 1, "", true), 2000), WaveEncoding::ALaw, 2000, 8000},
+        {"PCM 24-bit, four bytes over whole frames", WithData(Fmt(1, 2, 48000, 24, 6), 6004),
+         WaveEncoding::Pcm, 1000, 8006},
+        {"PCM 24-bit, padded to blocks of 4", WithData(Fmt(1, 1, 48000, 24, 4), 6000),
+         WaveEncoding::Pcm, 1500, 8000},
+        {"PCM 24-bit, blocks of 2 bytes", WithData(Fmt(1, 1, 48000, 24, 2), 6000),
+         WaveEncoding::Pcm, 3000, 12000},
         {"IMA ADPCM, 9 blocks of 505", WithData(Fmt(0x11, 1, 22050, 4, 256, ima505), 9 * 256),
          WaveEncoding::ImaAdpcm, 9 * 505, 9 * 505 * 2},
         {"MS ADPCM, 8 blocks of 500", WithData(Fmt(2, 1, 16000, 4, 256, ms500), 8 * 256),
