@@ -160,10 +160,15 @@ class WindowChanges(unittest.TestCase):
             window = x.create(0, 0, 640, 480)
             show = d.start([ZARVO, "-window-id", hex(window)])
             self.assertIsNotNone(picture.wait_for_bands(d, (0, 0, 640, 480)), "no backdrop at 640 x 480")
-            for width, height in ((400, 300), (800, 600)):
+            # Wider only, lower only, narrower only, then both: the backdrop
+            # whole near the left edge and near the right one.
+            for width, height in ((800, 480), (800, 300), (400, 300), (800, 600)):
                 x.resize(window, width, height)
-                self.assertIsNotNone(picture.wait_for_bands(d, (0, 0, width, height), 20),
-                                     "no whole backdrop at %d x %d" % (width, height))
+                box = (0, 0, width, height)
+                self.assertIsNotNone(
+                    picture.wait_for_bands(d, box, 20,
+                                           also=lambda s: not picture.band_errors(s, box, width - 9)),
+                    "no whole backdrop at %d x %d" % (width, height))
                 self.assertIsNone(show.poll())
             d.signal(show)
             self.assertEqual(d.wait_exit(show, harness.ENDS), KILLED)

@@ -52,7 +52,9 @@ def peak_memory_mib(pid):
 
 class ScreenResized(unittest.TestCase):
     def test_the_root_window_show_starts_again_at_the_new_size(self):
-        with harness.Display(1920, 1080) as d:
+        with harness.Display(1920, 1200) as d:
+            d.keep()  # else the modes go as the server resets
+            add_mode(d, 1920, 1080)
             add_mode(d, 800, 600)
             root = d.tool("xwininfo", "-root").split("Window id: ")[1].split()[0]
             for name, args in (("-root", ["-root"]), ("root by id", ["-window-id", root])):
@@ -60,7 +62,8 @@ class ScreenResized(unittest.TestCase):
                     resize_screen(d, 1920, 1080)
                     show = d.start([ZARVO] + args)
                     self.assertIsNotNone(wait_for_show_of_height(d, 1080), "no backdrop at first")
-                    for width, height in ((800, 600), (1920, 1080)):
+                    # Taller only, then both, then back.
+                    for width, height in ((1920, 1200), (800, 600), (1920, 1080)):
                         resize_screen(d, width, height)
                         shot = wait_for_show_of_height(d, height)
                         self.assertIsNone(show.poll(), "the show ended (%d x %d)" % (width, height))
@@ -70,15 +73,21 @@ class ScreenResized(unittest.TestCase):
                     self.assertEqual(d.output(show), ("", ""))
 
     def test_the_standalone_show_starts_again_at_the_new_size(self):
-        with harness.Display(1920, 1080) as d, xwindows.Client(d.name) as x:
+        with harness.Display(1920, 1200) as d, xwindows.Client(d.name) as x:
+            add_mode(d, 1920, 1080)
             add_mode(d, 800, 600)
+            resize_screen(d, 1920, 1080)
             show = d.start(ZARVO)
             d.wait_for_window()
             self.assertIsNotNone(wait_for_show_of_height(d, 1080), "no backdrop at first")
-            resize_screen(d, 800, 600)
-            self.assertTrue(d.wait_for(lambda: list(d.mapped().values()) == [(0, 0, 800, 600)],
-                                       harness.ENDS), "no window of the new size")
-            self.assertIsNotNone(wait_for_show_of_height(d, 600), "not drawn again at 800 x 600")
+            # Taller only, then both.
+            for width, height in ((1920, 1200), (800, 600)):
+                resize_screen(d, width, height)
+                self.assertTrue(d.wait_for(lambda: list(d.mapped().values()) ==
+                                           [(0, 0, width, height)], harness.ENDS),
+                                "no window of %d x %d" % (width, height))
+                self.assertIsNotNone(wait_for_show_of_height(d, height),
+                                     "not drawn again at %d x %d" % (width, height))
             self.assertIsNone(show.poll())
             self.assertEqual(len(d.windows()), 1)
             # What carries over: the pointer stays hidden and the lock stays held.
@@ -142,6 +151,35 @@ SENT_MOMENTS = {
 
 
 class LargeWindows(unittest.TestCase):
+    def test_beyond_the_largest_size_the_window_is_left_as_it_is(self):
+        # Windows larger than the largest size on one side only, placed so that
+        # the screen shows where the show's part ends: the show's own bands on
+        # one side, the window's grey on the other.
+        cases = {
+            "wider": ((-7600, 0, 8000, 600), lambda s: (
+                not bands_wrong(s, 600, range(0, 600, 3), column=8) and
+                all(picture.pixel(s, x, y) == xwindows.GREY
+                    for x in range(80, 400, 20) for y in range(0, 600, 50)))),
+            "taller": ((0, -4000, 800, 4600), lambda s: (
+                all(picture.pixel(s, 8, row) == picture.band_colour(row + 4000, LARGEST[1])
+                    for row in range(0, 320, 3)) and
+                all(picture.pixel(s, x, y) == xwindows.GREY
+                    for x in range(0, 800, 40) for y in range(320, 600, 20)))),
+        }
+
+        def run(d, side):
+            place, shows_it = cases[side]
+            with xwindows.Client(d.name) as x:
+                window = x.create(*place)
+                show = d.start([ZARVO, "-window-id", hex(window)])
+                self.assertIsNotNone(d.wait_for_screen(shows_it, harness.ENDS, 0.2),
+                                     "not drawn %d x %d at most, the rest as it was" % LARGEST)
+                d.signal(show)
+                self.assertEqual(d.wait_exit(show, harness.ENDS), KILLED)
+                self.assertEqual(d.output(show), ("", ""))
+
+        harness.side_by_side(self, [dict(side=side) for side in cases], run)
+
     def test_a_window_larger_than_the_largest_size_is_drawn_clipped_and_ends_promptly(self):
         def run(d, width, height, moment):
             with xwindows.Client(d.name) as x:
