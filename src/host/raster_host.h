@@ -21,6 +21,13 @@ namespace zarvo {
 // Why the window is asked to close; passed on to Form_QueryUnload.
 enum UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2 };
 
+// The show sizes its captions to the screen itself (ScaleFactor, the screen's
+// width over 800), so a realisation draws a point as 96/72 of a pixel and
+// counts 15 twips to the pixel on every screen: a desktop's own resolution for
+// fonts (Xft.dpi, an output's scale) would size them a second time.
+constexpr double kCaptionDotsPerInch = 96;
+constexpr double kTwipsPerPixel = 1440 / kCaptionDotsPerInch;
+
 struct TextStyle {
     std::string Face;
     float Points = 12;

@@ -47,8 +47,9 @@ class Show(unittest.TestCase):
                     self.assertEqual(c.output(show), ("", ""))
 
     def test_a_scaled_output_shows_its_own_pixels_as_a_hidpi_x_screen(self):
-        # Scale 2: the show at the mode's 1600 x 1200 pixels, its captions at
-        # 192 dots an inch, as on an X screen of that size whose desktop says so.
+        # Scale 2: the show at the mode's 1600 x 1200 pixels, its captions as
+        # on an X screen of that size, whose desktop asks fonts for 192 dots an
+        # inch, which sizes them no more than the scale does here.
         on_x = shows.x_title(ZARVO, 1600, 1200, dpi=192)
         with compositors.Sway([(1600, 1200, 2)]) as c:
             show = c.start(ZARVO, {"DISPLAY": None})

@@ -7,6 +7,7 @@ sweeps them away, since they are written on the window alone.
 """
 
 import os
+import subprocess
 import tempfile
 import time
 import unittest
@@ -109,6 +110,40 @@ class TitleCard(unittest.TestCase):
 
             d.key("space")
             d.wait_exit(show, 10)
+
+
+class DesktopResolution(unittest.TestCase):
+    def test_the_title_is_as_large_whatever_resolution_the_desktop_asks_fonts_for(self):
+        # Scaled to the screen once, by its width: at 3840 x 2160 the title
+        # stands in the same pixels whatever Xft.dpi says, and on the screen.
+        width, height = 3840, 2160
+
+        def run(d, dpi):
+            d.keep()  # else the setting goes as the server resets
+            if dpi is not None:
+                subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: %d\n" % dpi, env=d.env(),
+                               check=True, timeout=30)
+            show = d.start(BINARY)
+            # The three lines go out together.
+            gold = d.wait_for(lambda: gold_pixels(d.screenshot()), 20, 0.2)
+            self.assertTrue(gold, "the title did not appear")
+            d.key("space")
+            self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
+            boxes[dpi] = (min(x for x, _ in gold), min(y for _, y in gold),
+                          max(x for x, _ in gold) + 1, max(y for _, y in gold) + 1)
+
+        boxes = {}
+        cases = [dict(dpi=dpi) for dpi in (None, 144, 192)]
+        harness.side_by_side(self, cases, run, lanes=3,
+                             display=lambda case: harness.Display(width, height))
+        self.assertIn(None, boxes)
+        left, top, right, bottom = boxes[None]
+        # Line 2 starts 310 s left of the centre, s = 4.8, and ends about as far right.
+        self.assertGreater(right, width // 2 + 200 * 4.8)
+        self.assertLess(right, width - 20, "the title reaches the screen's right edge")
+        for dpi in (144, 192):
+            with self.subTest(dpi=dpi):
+                self.assertEqual(boxes.get(dpi), boxes[None], "the title's box unlike at 96 dpi")
 
 
 class NoFont(unittest.TestCase):

@@ -36,8 +36,9 @@ class Window(unittest.TestCase):
 
 class DesktopResolution(unittest.TestCase):
     def test_xft_dpi_changes_no_screen_metric(self):
-        # The resolution sizes the captions' points; the screen stays 800 x 600
-        # pixels, so the bands keep their rows and the pointer its centre.
+        # The resolution the desktop asks fonts for changes nothing of the
+        # show: the screen stays 800 x 600 pixels, so the bands keep their rows
+        # and the pointer its centre.
         for dpi in (120, 144):
             with self.subTest(dpi=dpi), harness.Display(800, 600) as d:
                 d.keep()  # else the setting goes as the server resets

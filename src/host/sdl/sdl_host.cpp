@@ -110,7 +110,7 @@ SdlHost::SdlHost(ShowPlace place) : module_(place.Where != ShowPlace::OwnWindow)
             throw;
         }
     }
-    text_ = std::make_unique<SdlText>(display_.DotsPerInch);
+    text_ = std::make_unique<SdlText>(kCaptionDotsPerInch);
 }
 
 WatchedStage SdlHost::ServerStage() {

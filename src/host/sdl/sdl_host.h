@@ -60,8 +60,8 @@ public:
 
     double ScreenWidthTwips() override { return bounds_.Width() * TwipsPerPixelX(); }
     double ScreenHeightTwips() override { return bounds_.Height() * TwipsPerPixelY(); }
-    double TwipsPerPixelX() override { return 1440.0 / display_.DotsPerInch; }
-    double TwipsPerPixelY() override { return 1440.0 / display_.DotsPerInch; }
+    double TwipsPerPixelX() override { return kTwipsPerPixel; }
+    double TwipsPerPixelY() override { return kTwipsPerPixel; }
     void MaximiseWindow() override;
     void ShowForm() override;
 

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <X11/Xresource.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,25 +21,6 @@
 namespace zarvo {
 
 namespace {
-
-// The resolution the desktop asks fonts to use, 96 when it says nothing.
-double DotsPerInch(Display* display) {
-    double dpi = 96;
-    const char* resources = XResourceManagerString(display);
-    if (resources == nullptr) return dpi;
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    if (database == nullptr) return dpi;
-    char* type = nullptr;
-    XrmValue value{};
-    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
-        char* end = nullptr;
-        const double asked = std::strtod(value.addr, &end);
-        if (end != value.addr && asked >= 24 && asked <= 960) dpi = asked;
-    }
-    XrmDestroyDatabase(database);
-    return dpi;
-}
 
 // Errors noted while an XErrorsNoted lives; Xlib's handlers are the process's.
 bool errorNoted = false;
@@ -150,7 +130,6 @@ DisplayFacts KeptConnection::Facts() const {
     const int screen = DefaultScreen(display);
     DisplayFacts facts;
     facts.Depth = DefaultDepth(display, screen);
-    facts.DotsPerInch = DotsPerInch(display);
     facts.DefaultVisual = XVisualIDFromVisual(DefaultVisual(display, screen));
     facts.Root = RootWindow(display, screen);
     facts.Name = DisplayString(display);

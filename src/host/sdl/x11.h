@@ -17,8 +17,7 @@ public:
 };
 
 struct DisplayFacts {
-    int Depth = 24;           // bits per pixel of the default visual
-    double DotsPerInch = 96;  // the desktop's Xft.dpi, 96 when it says nothing
+    int Depth = 24;  // bits per pixel of the default visual
     unsigned long DefaultVisual = 0;
     unsigned long Root = 0;
     std::string Name;  // as the connection was opened ($DISPLAY)

@@ -30,7 +30,7 @@ WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display) : display_(std
     const int refresh = output_->RefreshMillihertz;
     if (refresh >= 20000 && refresh <= 1000000) path.Pace().SetFrame(1000.0 / refresh);
     clock_.SetSlice(path.Pace().Frame());
-    text_ = std::make_unique<SdlText>(DotsPerInch());
+    text_ = std::make_unique<SdlText>(kCaptionDotsPerInch);
 }
 
 WaylandHost::~WaylandHost() {

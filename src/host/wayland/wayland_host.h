@@ -41,10 +41,10 @@ public:
     // once the compositor has configured that window.
     double ScreenWidthTwips() override { return Size().Width() * TwipsPerPixelX(); }
     double ScreenHeightTwips() override { return Size().Height() * TwipsPerPixelY(); }
-    // An output of scale 2 is a screen of 192 dots an inch, as an X
-    // desktop of that scale says it is.
-    double TwipsPerPixelX() override { return 1440.0 / DotsPerInch(); }
-    double TwipsPerPixelY() override { return 1440.0 / DotsPerInch(); }
+    // The output's scale, like an X desktop's Xft.dpi, leaves the captions
+    // as large as the show sizes them for the window's pixels.
+    double TwipsPerPixelX() override { return kTwipsPerPixel; }
+    double TwipsPerPixelY() override { return kTwipsPerPixel; }
     void MaximiseWindow() override;
     void ShowForm() override;
 
@@ -76,7 +76,6 @@ protected:
                   const TextStyle& style) override;
 
 private:
-    double DotsPerInch() const { return 96.0 * scale_; }
     // The show's window, made and configured the first time it is needed.
     const Rect& Size();
     void CoverOtherOutputs();
