@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/sdl/sound.h"
-#include "host/wave_header.h"
+#include "host/desktop/sound.h"
+#include "host/desktop/wave_header.h"
 
 namespace {
 

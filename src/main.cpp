@@ -14,11 +14,11 @@
 
 #include "app/form1.h"
 #include "command_line.h"
+#include "host/desktop/close_signals.h"
+#include "host/desktop/single_copy_lock.h"
 #include "host/files.h"
 #include "host/quoted.h"
-#include "host/sdl/close_signals.h"
 #include "host/sdl/sdl_host.h"
-#include "host/sdl/single_copy_lock.h"
 #include "host/wayland/display.h"
 #include "host/wayland/wayland_host.h"
 

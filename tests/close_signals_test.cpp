@@ -1,4 +1,4 @@
-#include "host/sdl/close_signals.h"
+#include "host/desktop/close_signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/single_copy_lock.h"
+#include "host/desktop/single_copy_lock.h"
 
 namespace zarvo::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/sound.h"
+#include "host/desktop/sound.h"
 
 namespace zarvo::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/text.h"
 #include "host/face_choice.h"
-#include "host/sdl/text.h"
 
 namespace zarvo {
 namespace {

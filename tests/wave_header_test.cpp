@@ -1,4 +1,4 @@
-#include "host/wave_header.h"
+#include "host/desktop/wave_header.h"
 
 #include <gtest/gtest.h>
 

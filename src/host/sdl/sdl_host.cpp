@@ -8,18 +8,18 @@
 #include <cerrno>
 #include <ctime>
 
+#include "host/desktop/locks.h"
+#include "host/desktop/session_bus.h"
+#include "host/desktop/sigterm_death.h"
+#include "host/desktop/single_copy_lock.h"
+#include "host/desktop/sound.h"
+#include "host/desktop/text.h"
 #include "host/quoted.h"
 #include "host/sdl/input.h"
-#include "host/sdl/locks.h"
 #include "host/sdl/module_window.h"
 #include "host/sdl/palette_presenter.h"
-#include "host/sdl/session_bus.h"
 #include "host/sdl/show_window.h"
-#include "host/sdl/sigterm_death.h"
-#include "host/sdl/single_copy_lock.h"
-#include "host/sdl/sound.h"
 #include "host/sdl/surface_presenter.h"
-#include "host/sdl/text.h"
 #include "host/sdl/xscreensaver_nudge.h"
 
 namespace zarvo {

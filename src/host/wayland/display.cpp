@@ -10,9 +10,9 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "host/desktop/clock.h"
 #include "host/host.h"
 #include "host/quoted.h"
-#include "host/sdl/clock.h"
 #include "host/sdl/x11.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "pointer-constraints-unstable-v1-client-protocol.h"

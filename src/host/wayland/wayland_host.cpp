@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "host/sdl/session_bus.h"
-#include "host/sdl/single_copy_lock.h"
-#include "host/sdl/sound.h"
-#include "host/sdl/text.h"
+#include "host/desktop/session_bus.h"
+#include "host/desktop/single_copy_lock.h"
+#include "host/desktop/sound.h"
+#include "host/desktop/text.h"
 #include "host/wayland/display.h"
 #include "host/wayland/idle_inhibit.h"
 #include "host/wayland/input.h"

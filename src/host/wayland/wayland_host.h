@@ -10,11 +10,11 @@
 #include <string>
 
 #include "host/civil_time.h"
+#include "host/desktop/clock.h"
+#include "host/desktop/close_signals.h"
 #include "host/files.h"
 #include "host/random.h"
 #include "host/raster_host.h"
-#include "host/sdl/clock.h"
-#include "host/sdl/close_signals.h"
 
 namespace zarvo {
 

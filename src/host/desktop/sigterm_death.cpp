@@ -1,4 +1,4 @@
-#include "host/sdl/sigterm_death.h"
+#include "host/desktop/sigterm_death.h"
 
 #include <pthread.h>
 #include <signal.h>

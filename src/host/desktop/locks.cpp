@@ -1,4 +1,4 @@
-#include "host/sdl/locks.h"
+#include "host/desktop/locks.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

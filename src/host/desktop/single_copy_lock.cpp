@@ -1,4 +1,4 @@
-#include "host/sdl/single_copy_lock.h"
+#include "host/desktop/single_copy_lock.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "host/sdl/locks.h"
+#include "host/desktop/locks.h"
 
 namespace zarvo {
 

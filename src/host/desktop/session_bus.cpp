@@ -1,4 +1,4 @@
-#include "host/sdl/session_bus.h"
+#include "host/desktop/session_bus.h"
 
 #include <sys/stat.h>
 

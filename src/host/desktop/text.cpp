@@ -1,4 +1,4 @@
-#include "host/sdl/text.h"
+#include "host/desktop/text.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

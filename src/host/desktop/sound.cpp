@@ -1,4 +1,4 @@
-#include "host/sdl/sound.h"
+#include "host/desktop/sound.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/desktop/wave_header.h"
 #include "host/host.h"
-#include "host/wave_header.h"
 
 namespace zarvo {
 
