@@ -1,4 +1,4 @@
-#include "host/sdl/clock.h"
+#include "host/desktop/clock.h"
 
 #include <gtest/gtest.h>
 
