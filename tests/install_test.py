@@ -7,6 +7,7 @@ Usage: install_test.py CMAKE BUILD_DIR"""
 import configparser
 import gzip
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -129,6 +130,24 @@ class Installed(unittest.TestCase):
                                env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertEqual(shown.stderr, "")
+
+    def test_the_manual_names_every_option_variable_and_place(self):
+        """Every option that --help lists is in the manual, with the environment the program
+        reads, the sound's places and how a display mode ends."""
+        page = self.path("share", "man", "man6", "zarvo.6.gz")
+        shown = subprocess.run(["man", "-l", page], capture_output=True, text=True,
+                               env=dict(os.environ, LC_ALL="C", MANWIDTH="200", MANPAGER="cat"))
+        text = shown.stdout
+        helped = subprocess.run([self.path("bin", "zarvo"), "--help"], capture_output=True,
+                                text=True).stdout
+        options = set(re.findall(r"(?<![\w/-])--?[a-z][a-z0-9-]*", helped))
+        self.assertGreater(len(options), 15, helped)
+        for option in sorted(options):
+            self.assertRegex(text, r"(?<![\w-])--?%s\b" % re.escape(option.lstrip("-")), option)
+        for told in ("DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "XDG_CONFIG_HOME",
+                     "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "~/.config/zarvo/zarvo.wav",
+                     "/usr/share/zarvo/zarvo.wav", "status 143"):
+            self.assertIn(told, text)
 
     def test_the_licence_and_changelog_lie_in_the_documentation_folder(self):
         docs = self.path("share", "doc", "zarvo")
