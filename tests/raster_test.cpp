@@ -241,6 +241,15 @@ TEST(Raster, GivenStorageStartsBlackAndIsLetGoOfOnResize) {
     r.Plot(0, 0, 6);
     EXPECT_EQ(storage[0], 0u);  // drawing goes to its own pixels again
     EXPECT_EQ(r.Pitch(), 2);
+    // Resized, even to the same size, it is all black again.
+    r.Resize(2, 2);
+    EXPECT_TRUE(Lit(r).empty());
+
+    // Storage said to hold zeros already is not written at all.
+    std::vector<Pixel> untouched(4 * 3, 0x00FFFFFF);
+    r.UseStorage(untouched.data(), 3, 3, 4, true);
+    EXPECT_EQ(untouched, std::vector<Pixel>(4 * 3, 0x00FFFFFF));
+    EXPECT_EQ(r.At(2, 2), 0x00FFFFFFu);
 }
 
 }  // namespace

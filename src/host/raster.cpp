@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace zarvo {
@@ -20,6 +21,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
            std::min(a.Bottom, b.Bottom)};
     return r.Empty() ? Rect{} : r;
 }
+
+void Raster::Free::operator()(Pixel* p) const { std::free(p); }
 
 Raster::Raster(int width, int height) { Resize(width, height); }
 
@@ -41,9 +44,8 @@ Raster& Raster::operator=(Raster&& other) noexcept {
     height_ = std::exchange(other.height_, 0);
     pitch_ = std::exchange(other.pitch_, 0);
     owned_ = std::move(other.owned_);
-    other.owned_.clear();
-    // A moved vector keeps its buffer, so owned pixels stay where they were.
-    data_ = owned ? owned_.data() : other.data_;
+    // Owned pixels stay where they were.
+    data_ = owned ? owned_.get() : other.data_;
     other.data_ = nullptr;
     return *this;
 }
@@ -52,16 +54,26 @@ void Raster::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     pitch_ = width_;
-    owned_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-    data_ = owned_.data();
+    const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    owned_.reset();  // the old pixels go back before the new ones are asked for
+    if (pixels > 0) {
+        owned_.reset(static_cast<Pixel*>(std::calloc(pixels, sizeof(Pixel))));
+        if (!owned_) {
+            width_ = height_ = pitch_ = 0;
+            data_ = nullptr;
+            throw std::bad_alloc();
+        }
+    }
+    data_ = owned_.get();
 }
 
-void Raster::UseStorage(Pixel* storage, int width, int height, int pitch) {
+void Raster::UseStorage(Pixel* storage, int width, int height, int pitch, bool zeroed) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     pitch_ = std::max(pitch, width_);
     owned_ = {};  // its memory goes back now
     data_ = storage;
+    if (zeroed) return;
     for (int y = 0; y < height_; ++y) std::fill(Row(y), Row(y) + width_, Pixel{0});
 }
 

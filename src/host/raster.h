@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zarvo {
@@ -55,8 +56,10 @@ public:
     // New size, all black, drawn in storage that someone else owns and keeps
     // alive until the raster is resized again or goes away: the memory a
     // display reads straight from, say. pitch is in pixels, at least width.
-    void UseStorage(Pixel* storage, int width, int height, int pitch);
-    bool OwnsStorage() const { return data_ == nullptr || data_ == owned_.data(); }
+    // Storage known to hold zeros already (fresh from the kernel) is left as
+    // it is.
+    void UseStorage(Pixel* storage, int width, int height, int pitch, bool zeroed = false);
+    bool OwnsStorage() const { return data_ == nullptr || data_ == owned_.get(); }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -95,8 +98,13 @@ private:
     int width_ = 0;
     int height_ = 0;
     int pitch_ = 0;
+    struct Free {
+        void operator()(Pixel* p) const;
+    };
     Pixel* data_ = nullptr;  // owned_'s, or the storage given
-    std::vector<Pixel> owned_;
+    // From calloc: a screen's worth comes as pages the kernel zeroes when
+    // first touched, not as zeros written over all of it at once.
+    std::unique_ptr<Pixel[], Free> owned_;
 };
 
 // Calls visit(x, y) for every pixel of the 1-pixel line between two points,

@@ -191,6 +191,7 @@ void SdlHost::Present(void* xDisplay, unsigned long xWindow) {
         auto surface =
             std::make_unique<SurfacePresenter>(display, xWindow, bounds_.Width(), bounds_.Height());
         surface_ = surface.get();
+        storageUntouched_ = true;
         presenter_ = std::move(surface);
     }
     Presenting()->SetPresenter(presenter_.get());
@@ -199,11 +200,15 @@ void SdlHost::Present(void* xDisplay, unsigned long xWindow) {
 void SdlHost::ClearScreen() {
     // The screen raster is the memory the display reads, where it can be.
     if (surface_ != nullptr && surface_->Storage() != nullptr) {
+        // A new shared segment comes zeroed: black already, and writing the
+        // zeros again would only touch every page of it before the first
+        // backdrop does.
         ScreenRaster().UseStorage(surface_->Storage(), bounds_.Width(), bounds_.Height(),
-                                  surface_->StoragePitch());
+                                  surface_->StoragePitch(), storageUntouched_);
     } else {
         ScreenRaster().Resize(bounds_.Width(), bounds_.Height());
     }
+    storageUntouched_ = false;
 }
 
 void SdlHost::MaximiseWindow() {

@@ -151,6 +151,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<Presenter> presenter_;
     SurfacePresenter* surface_ = nullptr;  // presenter_, when it is one
+    bool storageUntouched_ = false;        // surface_'s memory as the kernel gave it: zeros
     std::unique_ptr<SdlText> text_;
     std::unique_ptr<SdlSound> sound_;
     std::unique_ptr<DisplaySoundLock> soundLock_;  // a module's: whether it plays the sound
