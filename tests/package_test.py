@@ -1,16 +1,18 @@
-"""The Debian package as a user gets it: built from debian/ by scripts/package (twice,
-in two folders, to the same bytes), passed by lintian, installed with
-`apt install ./zarvo_VERSION_ARCH.deb` into a copy of this machine, run from there,
-started by XScreenSaver, the MATE screensaver and xsecurelock set up as the README
-says, purged, and nothing of it left behind.
+"""The Debian package as a user gets it: built from debian/ by scripts/package, built
+again in a copy of this machine that keeps nothing but what is essential,
+build-essential and debian/control's Build-Depends (so they are complete), the two
+the same bytes, passed by lintian, installed with `apt install ./zarvo_VERSION_ARCH.deb`
+into a copy of this machine, run from there, started by XScreenSaver, the MATE
+screensaver and xsecurelock set up as the README says, purged, and nothing of it
+left behind. Without root or unshare, the second build is another scripts/package in
+another folder, and the install is skipped (status 77).
 
 The copy is an overlay whose lower layer is / and whose upper layer lives in
 memory, mounted in a mount namespace of the test's own and entered with chroot,
 so the machine itself is never changed; a network namespace of its own keeps its
 X server apart and shows that apt needs no download. What the package leaves or
 takes away is read from the upper layer, which holds only what the copy changed:
-the machine's own doings meanwhile are no part of it. Installing needs root and
-unshare: without them that part is skipped (status 77).
+the machine's own doings meanwhile are no part of it.
 
 Usage: package_test.py SOURCE_DIR BUILD_DIR HARNESS_DIR"""
 
@@ -21,6 +23,7 @@ import glob
 import gzip
 import os
 import random
+import re
 import shlex
 import shutil
 import signal
@@ -355,12 +358,10 @@ def pixels(shot):
     return {tuple(data[i:i + 3]) for i in range(0, len(data), 3)}
 
 
-def inside(deb, harness_dir):
-    """In the new mount, network and PID namespaces: make the copy, enter it, run the test."""
-    global harness
-    sys.path.insert(0, harness_dir)
-    import harness  # before the chroot, which may not hold the source tree
-
+def make_copy():
+    """In a new mount namespace: the copy of this machine, mounted once no install runs here,
+    with /dev, /proc and a /tmp and /run of its own; (its root, its layers), or None when no
+    overlay of / can be made here."""
     layers = tempfile.mkdtemp(prefix="zarvo-package-")
     try:
         subprocess.run(["mount", "-t", "tmpfs", "tmpfs", layers], check=True)
@@ -373,14 +374,26 @@ def inside(deb, harness_dir):
                        check=True, capture_output=True)
     except subprocess.CalledProcessError as e:
         print("skipped: no overlay of / here (%s)" % (e.stderr or b"").decode().strip())
-        return SKIPPED
+        return None
     for fd in held:
         os.close(fd)
-    Package.layers = Layers("/", os.path.join(layers, "upper"))
     subprocess.run(["mount", "--rbind", "/dev", os.path.join(root, "dev")], check=True)
     subprocess.run(["mount", "-t", "proc", "proc", os.path.join(root, "proc")], check=True)
     subprocess.run(["mount", "-t", "tmpfs", "tmpfs", os.path.join(root, "tmp")], check=True)
     subprocess.run(["mount", "-t", "tmpfs", "tmpfs", os.path.join(root, "run")], check=True)
+    return root, Layers("/", os.path.join(layers, "upper"))
+
+
+def inside(deb, harness_dir):
+    """In the new mount, network and PID namespaces: make the copy, enter it, run the test."""
+    global harness
+    sys.path.insert(0, harness_dir)
+    import harness  # before the chroot, which may not hold the source tree
+
+    made = make_copy()
+    if made is None:
+        return SKIPPED
+    root, Package.layers = made
     shutil.copy(deb, os.path.join(root, "tmp"))
     os.chroot(root)
     os.chdir("/")
@@ -390,21 +403,78 @@ def inside(deb, harness_dir):
     return 0 if result.wasSuccessful() else 1
 
 
+def build_depends(control):
+    """The packages debian/control's Build-Depends names, each alternative, without versions,
+    architectures or profiles; debhelper for debhelper-compat, which it provides."""
+    with open(control) as f:
+        text = f.read()
+    field = re.search(r"(?ms)^Build-Depends:(.*?)^(?=\S)", text).group(1)
+    names = set()
+    for relation in field.replace("\n", " ").split(","):
+        for alternative in relation.split("|"):
+            name = re.sub(r"\(.*?\)|\[.*?\]|<.*?>", "", alternative).strip()
+            if name:
+                names.add("debhelper" if name == "debhelper-compat" else name)
+    return sorted(names)
+
+
+def build_bare(tree, out):
+    """In a new mount and PID namespace: a copy of this machine left with nothing but what is
+    essential, build-essential and the Build-Depends of the source tree, in which the package
+    is built from it; the packages go to out. The exit status of the build."""
+    made = make_copy()
+    if made is None:
+        return SKIPPED
+    root, _ = made
+    shutil.copytree(tree, os.path.join(root, "tmp", "src", os.path.basename(tree)), symlinks=True)
+    os.mkdir(os.path.join(root, "tmp", "out"))
+    subprocess.run(["mount", "--bind", out, os.path.join(root, "tmp", "out")], check=True)
+    keep = ["build-essential"] + build_depends(os.path.join(tree, "debian", "control"))
+    os.chroot(root)
+    os.chdir("/tmp/src/" + os.path.basename(tree))
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8", HOME="/root")
+    manual = subprocess.run(["apt-mark", "showmanual"], capture_output=True, text=True, env=env)
+    for step in (["apt-mark", "auto"] + manual.stdout.split(), ["apt-mark", "manual"] + keep,
+                 ["apt-get", "-y", "-q", "-o", "APT::Sandbox::User=root", "autoremove", "--purge"]):
+        done = subprocess.run(step, capture_output=True, text=True, env=env)
+        if done.returncode != 0:
+            print(" ".join(step[:3]), "failed:", done.stdout[-2000:], done.stderr[-2000:])
+            return 1
+    left = subprocess.run(["dpkg-query", "-W"], capture_output=True, text=True).stdout
+    print("a bare copy with %d packages, keeping %s" % (len(left.splitlines()), " ".join(keep)))
+    built = subprocess.run(["dpkg-buildpackage", "-b", "-us", "-uc"], capture_output=True,
+                           text=True, env=env)
+    if built.returncode != 0:
+        print(built.stdout[-4000:], built.stderr[-4000:])
+        return 1
+    for name in os.listdir(".."):
+        if name.endswith((".deb", ".changes", ".buildinfo")):
+            shutil.copy(os.path.join("..", name), "/tmp/out")
+    return 0
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--inside":
         sys.exit(inside(sys.argv[2], sys.argv[3]))
+    if len(sys.argv) == 4 and sys.argv[1] == "--bare":
+        sys.exit(build_bare(sys.argv[2], sys.argv[3]))
     source, build, harness_dir = sys.argv[1:4]
     out = tempfile.mkdtemp(prefix="zarvo-deb-")
     try:
-        # Two builds in two folders at once: the same sources give the same bytes.
-        builds = []
         for name in ("a", "b"):
             os.makedirs(os.path.join(out, name))
-            builds.append(subprocess.Popen(
-                [os.path.join(source, "scripts", "package"),
-                 os.path.join(build, "package-test-" + name), os.path.join(out, name)],
-                env=dict(os.environ, ZARVO_JOBS="4"), stdout=subprocess.PIPE,
-                stderr=subprocess.STDOUT, text=True))
+        package = lambda name: subprocess.Popen(
+            [os.path.join(source, "scripts", "package"), os.path.join(build, "package-test-" + name),
+             os.path.join(out, name)], env=dict(os.environ, ZARVO_JOBS="4"),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        unshared = (os.geteuid() == 0 and
+                    subprocess.run(["unshare", "--mount", "--net", "--pid", "--fork", "true"],
+                                   capture_output=True).returncode == 0)
+        # The package as scripts/package makes it; then, where a copy of this machine can be
+        # made, built again there with nothing installed but what debian/control asks for (its
+        # Build-Depends are complete), else built again in another folder here. Both times the
+        # same sources give the same bytes.
+        builds = [package("a")] if unshared else [package("a"), package("b")]
         for made in builds:
             output = made.communicate()[0]
             if made.returncode != 0:
@@ -412,6 +482,14 @@ def main():
                 sys.exit(1)
         deb = output.strip().splitlines()[-1]
         print("built", deb)
+        if unshared:
+            tree = glob.glob(os.path.join(build, "package-test-a", "zarvo-*"))
+            bare = subprocess.run(["unshare", "--mount", "--net", "--pid", "--fork", sys.executable,
+                                   os.path.abspath(__file__), "--bare", tree[0],
+                                   os.path.join(out, "b")])
+            if bare.returncode != 0:
+                print("the package does not build with its Build-Depends alone")
+                sys.exit(1)
         made_a = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "a", "*.deb")))
         made_b = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "b", "*.deb")))
         if made_a != made_b or not made_a:
@@ -433,13 +511,8 @@ def main():
             sys.exit(1)
         sys.stdout.flush()
 
-        if os.geteuid() != 0:
-            print("skipped: installing the package into a copy of / needs root")
-            sys.exit(SKIPPED)
-        probe = subprocess.run(["unshare", "--mount", "--net", "--pid", "--fork", "true"],
-                               capture_output=True)
-        if probe.returncode != 0:
-            print("skipped: unshare --mount --net --pid: %s" % probe.stderr.decode().strip())
+        if not unshared:
+            print("skipped: installing the package into a copy of / needs root and unshare")
             sys.exit(SKIPPED)
         # A PID namespace too, so that nothing started inside outlives the test.
         inner = subprocess.run(["unshare", "--mount", "--net", "--pid", "--fork", sys.executable,
