@@ -22,12 +22,16 @@ side do not see each other's copy as already running; programs started on
 one Display also share a private XDG_RUNTIME_DIR, which the lock ignores.
 Screenshots come from ImageMagick's import as raw RGB bytes.
 
-An X server resets when its last client leaves, as a display without a
-session does: the pointer goes back to the centre and every setting made
-on it (resources, modes, keys held) is lost. Display(reset=False) starts
-one that does not; a test that judges what the program left behind once
-it has ended (the pointer at the centre) keeps a connection of its own
-open across the end instead, with keep().
+A Display's X server resets when its last client leaves, as a session's
+server does: the pointer goes back to the centre and every setting made on
+it (resources, modes, keys held) is lost, and while it resets it turns
+connections away. Display(reset=False) starts one that does not. The test's
+own tools are run again when turned away; a program is started either as a
+fresh server's first client (start() returns once it is connected) or with
+a client of the test's own kept connected (keep()), as is every case of
+side_by_side; a test that judges what the program left behind once it has
+ended (the pointer at the centre) keeps one too, and pointer() refuses to
+answer where the server may have reset since.
 
 Cases of a table can run side by side (side_by_side()), several servers at a
 time, each server taking one case after another and cleared between them.
@@ -39,6 +43,7 @@ CTest is told to show as a skip.
 import concurrent.futures
 import os
 import queue
+import re
 import select
 import shutil
 import signal
@@ -61,7 +66,7 @@ def binary():
 
 
 # Whether a Display resets when its last client leaves, unless told otherwise.
-RESETS = False
+RESETS = True
 
 
 def wait_until(condition, deadline, step=0.05):
@@ -82,6 +87,10 @@ def wait_until(condition, deadline, step=0.05):
             return value
         time.sleep(step)
     return condition()
+
+
+# What X clients say when a server turns their connection away or drops it.
+_TURNED_AWAY = re.compile(r"open display|open X server|connection to .* broken|XIO", re.I)
 
 
 def copy_program(source, target):
@@ -254,7 +263,9 @@ class Display:
         self.name = None
         self._server = None
         self._programs = []
-        self._kept = None
+        self._kept = None  # the process keep() holds the server with
+        self._input = None  # a connection of the test's own for keys, made while kept
+        self._used = False  # whether any client has connected to the server yet
         self.runtime_dir = None
 
     # --- the server ---------------------------------------------------------
@@ -331,16 +342,40 @@ class Display:
         self._server.wait()
 
     def keep(self):
-        """Keeps a connection of the test's own open until the display is cleared
-        or closed: the server does not reset when the program leaves, and what
-        it left (the pointer's place) can still be seen."""
-        if self._kept is None:
-            import xwindows  # needs libX11, which a test of the server alone may not
-            self._kept = xwindows.Client(self.name)
+        """Keeps a client of the test's own connected until the display is
+        cleared or closed: the server does not reset when the program leaves,
+        and what it left (the pointer's place) can still be seen. The client is
+        a process (xprop waiting on a property), started again if the server
+        turned it away as it reset: a connection of this process dropped that
+        way would end it."""
+        if self._kept is not None:
+            return
+        self._used = True
+        end = time.monotonic() + ENDS
+        while True:
+            keeper = subprocess.Popen(["xprop", "-root", "-spy", "ZARVO_TEST_KEEP"], env=self.env(),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+            # It prints once it is connected, then waits on the property for ever.
+            ready, _, _ = select.select([keeper.stdout], [], [], ENDS)
+            if ready and os.read(keeper.stdout.fileno(), 256) and keeper.poll() is None:
+                self._kept = keeper
+                return
+            keeper.kill()
+            keeper.wait()
+            keeper.stdout.close()
+            if time.monotonic() > end or self._server.poll() is not None:
+                raise RuntimeError("no client stays connected to %s" % self.name)
+            time.sleep(0.02)
 
     def _let_go(self):
+        if self._input is not None:
+            self._input.close()
+            self._input = None
         if self._kept is not None:
-            self._kept.close()
+            self._kept.kill()
+            self._kept.wait()
+            self._kept.stdout.close()
             self._kept = None
 
     def clear(self):
@@ -380,16 +415,42 @@ class Display:
 
     def tool(self, *args, check=True):
         """Runs an X client (xdotool, xwininfo, ...) on this display; its stdout as text."""
-        done = _run_tool(args, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         timeout=30)
+        done = self._run_client(list(args), stderr=subprocess.PIPE)
         if check and done.returncode != 0:
             raise RuntimeError("%s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
         return done.stdout.decode(errors="replace")
 
+    def _run_client(self, args, stderr):
+        """Runs an X client of the test's own to its end. A server that resets
+        refuses connections while it does (and drops one taken as it begins):
+        a client turned away then, the server still running, is run again
+        once it is through, as long as ENDS allows."""
+        self._used = True
+        end = time.monotonic() + ENDS
+        while True:
+            done = _run_tool(args, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=30)
+            turned_away = (done.returncode != 0 and self.reset and self._server.poll() is None and
+                           _TURNED_AWAY.search(done.stderr.decode(errors="replace")))
+            if not turned_away or time.monotonic() > end:
+                return done
+            time.sleep(0.02)
+
     # --- the program --------------------------------------------------------
 
     def start(self, program, env=None, cwd=None):
-        """Starts program (a path or an argument list) on this display; stdout and stderr go to files."""
+        """Starts program (a path or an argument list) on this display; stdout
+        and stderr go to files. On a server that resets and that the test has
+        used, a client of the test's own is kept (keep()) first: the server may
+        be resetting as the last of the test's clients left, and a program that
+        connects meanwhile is turned away. On a fresh one the program is the
+        first client, and start returns once it is connected."""
+        lone = self.reset and self._kept is None
+        if lone and self._used:
+            self.keep()
+            lone = False
+        before = self.clients() if lone else 0
+        self._used = True
         args = [program] if isinstance(program, str) else list(program)
         out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         process = subprocess.Popen(args, env=self.env(env), cwd=cwd, stdin=subprocess.DEVNULL,
@@ -397,7 +458,24 @@ class Display:
                                    preexec_fn=_default_signals if _signals_ignored() else None)
         process.captured = (out, err)
         self._programs.append(process)
+        if lone:
+            # The first client of a fresh server: until it is connected, a tool
+            # of the test's own that came and went would reset the server
+            # under it. Back once it is, or once it has ended.
+            wait_until(lambda: process.poll() is not None or self.clients() > before, ENDS, 0.002)
         return process
+
+    def clients(self):
+        """How many clients are connected to the server through its local sockets."""
+        paths = ("@/tmp/.X11-unix/X%s" % self.name[1:], "/tmp/.X11-unix/X%s" % self.name[1:])
+        count = 0
+        with open("/proc/net/unix") as f:
+            next(f)
+            for line in f:
+                fields = line.split()
+                # The fields: Num RefCount Protocol Flags Type St Inode Path; St 03 is connected.
+                count += len(fields) >= 8 and fields[5] == "03" and fields[7] in paths
+        return count
 
     def wait_exit(self, process, deadline):
         """The exit status once process ends; fails the test if it runs past deadline seconds."""
@@ -423,9 +501,11 @@ class Display:
 
     def screenshot(self):
         """(width, height, bytes): the whole screen as 8-bit RGB triples, row by row."""
-        data = _run_tool(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env(),
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30,
-                         check=True).stdout
+        done = self._run_client(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                                stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            raise RuntimeError("import failed: %s" % done.stderr.decode(errors="replace"))
+        data = done.stdout
         if len(data) != self.width * self.height * 3:
             raise RuntimeError("screenshot holds %d bytes" % len(data))
         return self.width, self.height, data
@@ -437,7 +517,12 @@ class Display:
         return tuple(data[i:i + 3])
 
     def pointer(self):
-        """(x, y) of the pointer on the screen."""
+        """(x, y) of the pointer on the screen. Where the server may have reset
+        since the program left (nothing of the test's own kept), the place the
+        program left it in is lost: that is refused rather than answered with
+        the centre a reset puts it at."""
+        if self.reset and self._kept is None and not any(p.poll() is None for p in self._programs):
+            raise RuntimeError("the server may have reset: keep() it to see where the pointer was left")
         fields = dict(part.split(":") for part in self.tool("xdotool", "getmouselocation").split())
         return int(fields["x"]), int(fields["y"])
 
@@ -448,9 +533,13 @@ class Display:
         self.tool("xdotool", "key", name)
 
     def press(self, name="space"):
-        """A key pressed through the connection keep() holds, at once (xwindows.Client.press)."""
+        """A key pressed at once through a connection of the test's own, made
+        while keep() holds the server (xwindows.Client.press)."""
         self.keep()
-        self._kept.press(name)
+        if self._input is None:
+            import xwindows
+            self._input = xwindows.Client(self.name)
+        self._input.press(name)
 
     def click(self, button=1):
         self.tool("xdotool", "click", str(button))
@@ -482,7 +571,10 @@ class Display:
         """The id of the first window to be mapped; fails the test if none is within deadline seconds."""
         shown = wait_until(self.windows, deadline, 0.1)
         if not shown:
-            raise AssertionError("no window appeared within %.1f s" % deadline)
+            ended = ["status %s, %r" % (p.returncode, self.output(p)[1][-300:])
+                     for p in self._programs if p.poll() is not None]
+            raise AssertionError("no window appeared within %.1f s%s" % (
+                deadline, "; ended: " + "; ".join(ended) if ended else ""))
         return shown[0]
 
     def wait_for_windows(self, count, deadline=10):
@@ -534,6 +626,10 @@ def side_by_side(test, cases, run, lanes=4, display=None):
             made.append(d)
             d.__enter__()
         try:
+            # Kept from the case's start: a case that follows another on a
+            # server that resets would meet the reset its clearing began.
+            if d.reset:
+                d.keep()
             run(d, **case)
         finally:
             try:

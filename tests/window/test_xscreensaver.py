@@ -93,8 +93,13 @@ class XScreenSaver:
             return f.read()
 
     def stop(self):
+        # The daemon's own end, after its helper's: nothing of the program's.
         self.process.terminate()
-        self.d.wait_exit(self.process, 10)
+        try:
+            self.d.wait_exit(self.process, 3 * harness.ENDS)
+        except AssertionError as error:
+            raise AssertionError("%s; XScreenSaver's log ends: %s"
+                                 % (error, self.text()[-1500:])) from None
 
 
 def wait_for_one_copy(box, deadline=20):

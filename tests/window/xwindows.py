@@ -74,8 +74,15 @@ GREY = (0x40, 0x40, 0x40)  # the background of the windows made here, on a 24-bi
 class Client:
     """One connection to the display named, holding the windows it makes."""
 
-    def __init__(self, display_name):
-        self._display = _xlib.XOpenDisplay(display_name.encode())
+    def __init__(self, display_name, patience=10):
+        # A server that resets when its last client leaves turns connections
+        # away while it does: tried again for up to patience seconds.
+        end = time.monotonic() + patience
+        while True:
+            self._display = _xlib.XOpenDisplay(display_name.encode())
+            if self._display or time.monotonic() > end:
+                break
+            time.sleep(0.02)
         if not self._display:
             raise RuntimeError("cannot open display %s" % display_name)
 
