@@ -1,0 +1,113 @@
+#include "host/event_wait.h"
+
+#include <algorithm>
+
+namespace zarvo {
+
+namespace {
+
+constexpr double kNever = 1e300;
+
+}  // namespace
+
+EventWait::EventWait(WaitClock& clock, EventLink& link, int signalFd)
+    : clock_(clock), link_(link), signalFd_(signalFd) {}
+
+void EventWait::Reset() {
+    readWanted_ = false;
+    lastRead_ = lastLook_ = -1e300;
+    nextRegular_ = nextHeldCheck_ = 0;
+}
+
+double EventWait::Settled() {
+    const double now = clock_.Now();
+    // Never later than now, as they are on a clock that only goes on.
+    lastRead_ = std::min(lastRead_, now);
+    lastLook_ = std::min(lastLook_, now);
+    if (regular_ > 0) nextRegular_ = std::min(nextRegular_, now + regular_);
+    nextHeldCheck_ = std::min(nextHeldCheck_, now + frame_);
+    return now;
+}
+
+bool EventWait::ReadWanted(double now) const {
+    return readWanted_ || now - lastLook_ >= frame_ || (regular_ > 0 && now >= nextRegular_) ||
+           (link_.HoldsKeys() && now >= nextHeldCheck_);
+}
+
+void EventWait::ReadIfWanted() {
+    if (ReadWanted(Settled())) Read();
+}
+
+bool EventWait::Read() {
+    const double now = Settled();
+    lastRead_ = lastLook_ = now;
+    readWanted_ = false;
+    ++reads_;
+    if (regular_ > 0) nextRegular_ = now + regular_;
+    const bool came = link_.Read();
+    // Asked of the keyboard at most once a frame, and only while such a key is held.
+    if (link_.HoldsKeys() && now >= nextHeldCheck_) {
+        nextHeldCheck_ = now + frame_;
+        link_.CheckHeldKeys();
+    }
+    return came;
+}
+
+void EventWait::SleepUntil(double until) {
+    link_.Flush();
+    double now = Settled();
+    // All counted in the time the wait itself has spent, not in the clock's
+    // readings: a clock that stands still or goes back meanwhile makes it
+    // neither longer nor deaf to the connection.
+    double left = until - now;
+    double unwatched = std::max(0.0, lastRead_ + frame_ - now);  // till a read may come
+    double toRegular = regular_ > 0 ? std::max(0.0, nextRegular_ - now) : kNever;
+    // Polls for up to seconds, on the signals alone or on the connection too.
+    const auto poll = [&](bool connection, double seconds) {
+        const int fds[2] = {signalFd_, connection ? link_.Fd() : -1};
+        const unsigned ready = seconds > 0 ? clock_.Poll(fds, 2, seconds) : 0;
+        const double after = Settled();
+        // What passed: the whole time when the wait ran out, else what the
+        // clock says, within it.
+        const double spent = ready == 0 ? seconds : std::clamp(after - now, 0.0, seconds);
+        left -= spent;
+        unwatched -= spent;
+        toRegular -= spent;
+        now = after;
+        return ready;
+    };
+    bool looked = false;
+    bool signalled = false;
+    while (left > 0 && !signalled) {
+        bool read = toRegular <= 0;
+        if (!read) {
+            const unsigned ready = link_.Pending() ? 2u : poll(true, std::min(left, toRegular));
+            signalled = (ready & 1u) != 0;
+            looked = looked || ready == 0;
+            read = !signalled && (ready != 0 || toRegular <= 0);
+            // Something came sooner than a frame after the last read: the
+            // rest of that frame is waited out on the signals alone.
+            if (read && ready != 0 && unwatched > 0) {
+                signalled = (poll(false, std::min(unwatched, left)) & 1u) != 0;
+                if (!signalled && unwatched > 0) {
+                    readWanted_ = true;  // the wait is over first: the pump reads
+                    return;
+                }
+                read = !signalled;
+            }
+        }
+        if (read) {
+            if (Read()) return;
+            unwatched = frame_;
+            toRegular = regular_ > 0 ? regular_ : kNever;
+        }
+    }
+    if (signalled) {
+        readWanted_ = true;  // the pump reads, and takes the request up
+        return;
+    }
+    // Nothing came while it watched: that was the look for its frame.
+    if (looked) lastLook_ = std::max(lastLook_, now);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,102 @@
+// How a host waits and takes input, with its clock and its descriptors
+// passed in, so that the same rules run on the real clock with ppoll and on
+// a test's clock that stands still or jumps:
+//
+// - The connection to the display server is read at most once a frame,
+//   however fast events come (a pointer moved, say): until a frame has
+//   passed since the last read, a wait watches only the close signals.
+// - A wait lasts until its end, or until a close signal comes, or until
+//   what the connection brings is for the show (input, a close, a part of
+//   the window to draw again); the server's own answers (a frame done, a
+//   buffer let go) are read and slept through. It never lasts longer than
+//   its own length, whatever the clock says.
+// - A read is also wanted at a pump when no wait has looked at the
+//   connection for a frame (drawing that never sleeps), when the
+//   realisation's own regular read is due (SDL's pump, say), and, while keys
+//   held at the start are watched, once a frame to ask the keyboard.
+#pragma once
+
+#include <functional>
+
+namespace zarvo {
+
+// The clock and the wait on descriptors a policy runs on.
+class WaitClock {
+public:
+    virtual double Now() = 0;  // monotonic seconds
+    // Waits up to seconds for one of fds (count of them, -1 for none) to
+    // be readable. Bit i set for each fds[i] that is; 0 when the time ran
+    // out (or the wait was interrupted).
+    virtual unsigned Poll(const int* fds, int count, double seconds) = 0;
+
+protected:
+    ~WaitClock() = default;
+};
+
+// A realisation's connection, as the policy sees it.
+class EventLink {
+public:
+    // Readable when the connection has something to read; -1 for none yet.
+    virtual int Fd() = 0;
+    // What was asked of the server goes out, before a wait.
+    virtual void Flush() = 0;
+    // Something was read already and waits in a queue no poll sees.
+    virtual bool Pending() = 0;
+    // Reads what came and handles it, which may end the show (it then
+    // unwinds from here). True when something came that was for the show.
+    virtual bool Read() = 0;
+    // Keys held since the window appeared are still taken to be held.
+    virtual bool HoldsKeys() { return false; }
+    // Asks the keyboard which of them are up now.
+    virtual void CheckHeldKeys() {}
+
+protected:
+    ~EventLink() = default;
+};
+
+class EventWait {
+public:
+    // signalFd becomes readable when the process is asked to close (-1 for
+    // none); the link's Read takes that request up.
+    EventWait(WaitClock& clock, EventLink& link, int signalFd);
+
+    // Seconds per display refresh.
+    void SetFrame(double seconds) { frame_ = seconds; }
+    double Frame() const { return frame_; }
+    // The realisation needs a read at least this often (0 for no such need).
+    void SetRegularRead(double seconds) { regular_ = seconds; }
+    // As at the start: no read made yet.
+    void Reset();
+
+    // At a pump, or between frames of drawing: reads the connection when a
+    // read is wanted.
+    void ReadIfWanted();
+    // Sleeps until then (on the clock), or less as given above.
+    void SleepUntil(double until);
+
+    // How many reads were made, for tests and measurements.
+    long long Reads() const { return reads_; }
+
+private:
+    // The clock's reading, with every time kept brought back to it where
+    // the clock went back: nothing waits for a moment that has moved away.
+    double Settled();
+    bool ReadWanted(double now) const;
+    bool Read();
+
+    WaitClock& clock_;
+    EventLink& link_;
+    int signalFd_;
+    double frame_ = 1.0 / 60;
+    double regular_ = 0;
+
+    bool readWanted_ = false;  // a wait ended for a signal, or found events queued
+    double lastRead_ = -1e300;
+    double lastLook_ = -1e300;  // a read, or a wait that watched the connection
+    double nextRegular_ = 0;
+    double nextHeldCheck_ = 0;
+    double lastNow_ = -1e300;
+    long long reads_ = 0;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,231 @@
+#include "host/event_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+constexpr int kSignalFd = 10, kConnectionFd = 11;
+
+// What comes, and when, on the test's own timeline; the clock the policy
+// reads can stand still or jump away from it.
+struct Arrival {
+    double At;
+    enum Kind { Key, Motion, Answer, Signal } What;
+};
+
+class Timeline final : public WaitClock, public EventLink {
+public:
+    // How the clock the policy reads relates to the timeline.
+    enum class Clock { True, StandsStill, JumpsBackAnHourAtOne };
+
+    explicit Timeline(std::vector<Arrival> arrivals, Clock clock = Clock::True)
+        : arrivals_(std::move(arrivals)), clock_(clock) {}
+
+    double time = 0;  // where the timeline stands
+    int polls = 0;
+    int checks = 0;  // of held keys
+    bool holds = false;
+    std::vector<std::string> read;  // what each read found
+
+    double Now() override {
+        switch (clock_) {
+            case Clock::True:
+                return time;
+            case Clock::StandsStill:
+                return 0;
+            case Clock::JumpsBackAnHourAtOne:
+                return time >= 1 ? time - 3600 : time;
+        }
+        return time;
+    }
+
+    unsigned Poll(const int* fds, int count, double seconds) override {
+        ++polls;
+        EXPECT_GT(seconds, 0);
+        EXPECT_LE(seconds, 60);
+        const bool signals = std::find(fds, fds + count, kSignalFd) != fds + count;
+        const bool connection = std::find(fds, fds + count, kConnectionFd) != fds + count;
+        // The first arrival it watches, at or after the moment it starts.
+        double first = time + seconds;
+        unsigned ready = 0;
+        for (std::size_t i = next_; i < arrivals_.size(); ++i) {
+            const Arrival& a = arrivals_[i];
+            const bool watched = a.What == Arrival::Signal ? signals : connection;
+            if (!watched || a.At > first) continue;
+            const unsigned bit = a.What == Arrival::Signal ? 1u : 2u;
+            if (a.At < first) {
+                first = std::max(a.At, time);
+                ready = bit;
+            } else {
+                ready |= bit;
+            }
+        }
+        time = std::max(time, first);
+        return ready;
+    }
+
+    int Fd() override { return kConnectionFd; }
+    void Flush() override {}
+    bool Pending() override { return false; }
+    bool Read() override {
+        bool forShow = false;
+        std::string found;
+        while (next_ < arrivals_.size() && arrivals_[next_].At <= time) {
+            const Arrival::Kind what = arrivals_[next_++].What;
+            found += "KMAS"[what];
+            forShow = forShow || what == Arrival::Key || what == Arrival::Signal;
+        }
+        read.push_back(found);
+        return forShow;
+    }
+    bool HoldsKeys() override { return holds; }
+    void CheckHeldKeys() override { ++checks; }
+
+private:
+    std::vector<Arrival> arrivals_;
+    std::size_t next_ = 0;
+    Clock clock_;
+};
+
+std::vector<Arrival> Every(double from, double to, double step, Arrival::Kind what) {
+    std::vector<Arrival> out;
+    for (double t = from; t < to; t += step) out.push_back({t, what});
+    return out;
+}
+
+TEST(EventWait, APauseSleepsUntilItsEndOrUntilSomethingForTheShowComes) {
+    struct Case {
+        const char* name;
+        double pause;
+        std::vector<Arrival> arrivals;
+        double endsAt;      // on the timeline
+        int mostPolls;      // wake-ups
+        std::string reads;  // what the reads found, one letter an arrival, '.' a read of nothing
+    };
+    const Case cases[] = {
+        {"a tenth of a second, nothing comes", 0.1, {}, 0.1, 1, ""},
+        {"a second, nothing comes", 1, {}, 1, 1, ""},
+        {"three seconds, nothing comes", 3, {}, 3, 1, ""},
+        {"a key mid-pause", 3, {{1.25, Arrival::Key}}, 1.25, 1, "K"},
+        {"a signal mid-pause", 3, {{0.5, Arrival::Signal}}, 0.5, 1, ""},
+        {"the server's answers are slept through",
+         1,
+         {{0.2, Arrival::Answer}, {0.7, Arrival::Answer}},
+         1,
+         3,
+         "AA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t(c.arrivals);
+        EventWait wait(t, t, kSignalFd);
+        wait.SetFrame(kFrame);
+        wait.SleepUntil(c.pause);
+        EXPECT_NEAR(t.time, c.endsAt, 1e-9);
+        EXPECT_LE(t.polls, c.mostPolls);
+        std::string reads;
+        for (const std::string& r : t.read) reads += r.empty() ? "." : r;
+        EXPECT_EQ(reads, std::string(c.reads).substr(0, reads.size())) << reads;
+    }
+}
+
+TEST(EventWait, TheConnectionIsReadAtMostOnceAFrameHoweverFastEventsCome) {
+    // 460 pointer motions a second, none for the show, over a pause of a
+    // second: the pause lasts its second and reads about a frame's worth.
+    Timeline t(Every(0.001, 1, 1.0 / 460, Arrival::Motion));
+    EventWait wait(t, t, kSignalFd);
+    wait.SetFrame(kFrame);
+    wait.SleepUntil(1);
+    EXPECT_NEAR(t.time, 1, 1e-9);
+    EXPECT_LE(t.read.size(), 61u);
+    EXPECT_GE(t.read.size(), 50u);
+}
+
+TEST(EventWait, AKeyIsTakenWithinAFrameEvenRightAfterARead) {
+    // An answer read at 0.1 s keeps the connection unwatched until 0.1 s and
+    // a frame; a key at 0.105 s is then taken at once.
+    Timeline t({{0.1, Arrival::Answer}, {0.105, Arrival::Key}});
+    EventWait wait(t, t, kSignalFd);
+    wait.SetFrame(kFrame);
+    wait.SleepUntil(2);
+    EXPECT_NEAR(t.time, 0.1 + kFrame, 1e-9);
+    ASSERT_EQ(t.read.size(), 2u);
+    EXPECT_EQ(t.read[1], "K");
+}
+
+TEST(EventWait, AWaitNeverOutlastsItsOwnLengthWhateverTheClockDoes) {
+    for (const Timeline::Clock clock :
+         {Timeline::Clock::StandsStill, Timeline::Clock::JumpsBackAnHourAtOne}) {
+        SCOPED_TRACE(static_cast<int>(clock));
+        // A key after the clock went back is still taken, within two frames.
+        Timeline quiet({}, clock);
+        EventWait wait(quiet, quiet, kSignalFd);
+        wait.SetFrame(kFrame);
+        // A read at the start, so that what follows is measured from it.
+        wait.ReadIfWanted();
+        wait.SleepUntil(quiet.Now() + 3);
+        EXPECT_NEAR(quiet.time, 3, 1e-9);
+        EXPECT_LE(quiet.polls, 3);
+
+        Timeline keyed({{2, Arrival::Key}}, clock);
+        EventWait keyWait(keyed, keyed, kSignalFd);
+        keyWait.SetFrame(kFrame);
+        keyWait.ReadIfWanted();
+        keyWait.SleepUntil(keyed.Now() + 3);
+        EXPECT_GE(keyed.time, 2);
+        EXPECT_LE(keyed.time, 2 + 2 * kFrame);
+        EXPECT_EQ(keyed.read.back(), "K");
+    }
+}
+
+TEST(EventWait, ARegularReadComesOnTimeThroughLongPauses) {
+    // SDL's pump once a second, a 3 s pause among them.
+    Timeline t({});
+    EventWait wait(t, t, kSignalFd);
+    wait.SetFrame(kFrame);
+    wait.SetRegularRead(1);
+    wait.ReadIfWanted();
+    wait.SleepUntil(3);
+    EXPECT_NEAR(t.time, 3, 1e-9);
+    // At 0, 1, 2 and 3 s, one wake-up each.
+    EXPECT_EQ(t.read.size(), 4u);
+    EXPECT_EQ(t.polls, 3);
+}
+
+TEST(EventWait, PumpsReadOnceAFrameAndHeldKeysAreAskedOnceAFrame) {
+    // Drawing that never sleeps pumps every 0.3 ms for half a second; keys
+    // held at the start are watched throughout.
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds);
+        Timeline t({});
+        t.holds = holds;
+        EventWait wait(t, t, kSignalFd);
+        wait.SetFrame(kFrame);
+        for (; t.time < 0.5; t.time += 0.0003) wait.ReadIfWanted();
+        EXPECT_NEAR(static_cast<double>(t.read.size()), 0.5 / kFrame, 2);
+        EXPECT_EQ(t.checks, holds ? static_cast<int>(t.read.size()) : 0);
+        EXPECT_EQ(t.polls, 0);
+    }
+}
+
+TEST(EventWait, ASignalAsksForAReadAtTheNextPump) {
+    Timeline t({{0.25, Arrival::Signal}});
+    EventWait wait(t, t, kSignalFd);
+    wait.SetFrame(kFrame);
+    wait.ReadIfWanted();
+    const std::size_t before = t.read.size();
+    wait.SleepUntil(1);
+    EXPECT_NEAR(t.time, 0.25, 1e-9);
+    wait.ReadIfWanted();
+    ASSERT_EQ(t.read.size(), before + 1);
+    EXPECT_EQ(t.read.back(), "S");
+}
+
+}  // namespace
+}  // namespace zarvo
