@@ -14,37 +14,16 @@
 
 #include "app/form1.h"
 #include "command_line.h"
-#include "host/desktop/close_signals.h"
+#include "host/desktop/desktop_host.h"
 #include "host/desktop/single_copy_lock.h"
 #include "host/files.h"
 #include "host/quoted.h"
 #include "host/sdl/sdl_host.h"
+#include "host/signals.h"
 #include "host/wayland/display.h"
 #include "host/wayland/wayland_host.h"
 
 namespace {
-
-// Sent to the process, not raised on this thread: a display mode takes
-// SIGTERM on a thread of its own, with the signal blocked everywhere else.
-void EndAsOnSigterm(int) { kill(getpid(), SIGTERM); }
-
-// The standalone show's host turns SIGINT and SIGTERM into a request to close,
-// which runs the show's close sequence (the pointer shown again, in the
-// middle); a display mode's dies of SIGTERM. The other signals that would end
-// the process outright (the terminal or session going away, a quit key, a
-// timer or a user signal nobody here asked for, and for a display mode SIGINT
-// as well) are passed on as SIGTERM, so that they end the show the same way. One ignored when the
-// program started (SIGHUP under nohup) stays ignored. SIGPIPE is ignored: it
-// only says that a write went to a closed pipe or socket, and the write then
-// fails with EPIPE, which the sound and X code report as the errors they are.
-void RouteEndingSignals(bool displayMode) {
-    std::signal(SIGPIPE, SIG_IGN);
-    for (const int number :
-         {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU}) {
-        zarvo::CatchIfDefault(number, EndAsOnSigterm);
-    }
-    if (displayMode) zarvo::CatchIfDefault(SIGINT, EndAsOnSigterm);
-}
 
 zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
     switch (invocation.mode) {
@@ -129,7 +108,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const zarvo::SoundChoice sound = SoundOf(invocation);
-    RouteEndingSignals(invocation.mode != zarvo::RunMode::Standalone);
+    // Before any thread starts: a display mode takes SIGTERM on a thread of
+    // its own, with the signal blocked everywhere else.
+    zarvo::InstallSignals(invocation.mode == zarvo::RunMode::Standalone
+                              ? zarvo::SignalMode::Show
+                              : zarvo::SignalMode::DisplayMode,
+                          &zarvo::DesktopHost::HushSound);
     // The full-screen show goes on the session's Wayland compositor where one
     // runs; the display modes draw in X windows, and --x11 asks for X.
     if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11 &&

@@ -152,7 +152,7 @@ TEST(Status, MinutesAreTheClocksSinceTheRoundedStart) {
 
 TEST(Status, InputDuringItsThreeSecondsEndsTheShowBeforeTheWipe) {
     Placed p({});
-    p.show.host->InputAfterPumps(HeadlessHost::Input::Key, 1000);
+    p.show.host->InputAtTime(HeadlessHost::Input::Key, p.show.host->MonotonicSeconds() + 1);
     EXPECT_TRUE(p.show.Ended([&] { p.show.form->ShowStatus(); }));
     EXPECT_EQ(p.show.host->CallsNamed("BitBlt").size(), 0u);
     EXPECT_EQ(p.show.form->CycleCount, 0);

@@ -114,26 +114,38 @@ TEST(Close, AStopRequestThatFailsStillEndsTheShow) {
     EXPECT_TRUE(show.host->CursorShown());
 }
 
-TEST(Pause, WaitsItsTimeAndEndsWithinOnePumpOfInput) {
+TEST(Pause, WaitsItsTimeAsleepAndEndsWhenInputComes) {
     Show show;
     show.form->Form_Load();
+    const double start = show.host->MonotonicSeconds();
     const long long before = show.host->Pumps();
     EXPECT_FALSE(show.form->Pause(1));
-    // 1 ms a pump: about a thousand pumps to a second.
-    EXPECT_NEAR(double(show.host->Pumps() - before), 1000, 10);
+    EXPECT_NEAR(show.host->MonotonicSeconds() - start, 1, 0.002);
+    // Asleep, not spinning: a pump or two for the whole second.
+    EXPECT_LE(show.host->Pumps() - before, 3);
     EXPECT_FALSE(show.form->Pause(0));
 
-    show.host->InputAfterPumps(HeadlessHost::Input::Click, 5);
-    const long long start = show.host->Pumps();
+    // A click 1.25 s into a pause of 3 ends it then.
+    const double clicked = show.host->MonotonicSeconds() + 1.25;
+    show.host->InputAtTime(HeadlessHost::Input::Click, clicked);
     EXPECT_TRUE(show.Ended([&] { show.form->Pause(3); }));
-    EXPECT_EQ(show.host->Pumps() - start, 5);
+    EXPECT_NEAR(show.host->MonotonicSeconds(), clicked, 0.002);
+    // And one counted in pumps, in a loop that pumps without waiting.
+    Show counted;
+    counted.form->Form_Load();
+    counted.host->InputAfterPumps(HeadlessHost::Input::Click, 5);
+    const long long from = counted.host->Pumps();
+    EXPECT_TRUE(counted.Ended([&] {
+        for (;;) counted.host->PumpEvents();
+    }));
+    EXPECT_EQ(counted.host->Pumps() - from, 5);
 }
 
 TEST(Pause, ACloseRequestFromOutsideRunsTheCloseSequence) {
     Show show;
     show.form->Form_Load();
     show.host->ClearCalls();
-    show.host->InputAfterPumps(HeadlessHost::Input::Close, 3);
+    show.host->InputAtTime(HeadlessHost::Input::Close, show.host->MonotonicSeconds() + 0.5);
     EXPECT_TRUE(show.Ended([&] { show.form->Pause(3); }));
     EXPECT_EQ(Names(show.host->Calls()),
               (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));

@@ -1,5 +1,6 @@
-// The pacing arithmetic on plain numbers, and the present path on a clock
-// that moves only when told to or slept on.
+// How drawing is paced and presented, on clocks that move only when told
+// to or slept on: how long drawing takes, how often what it changed goes
+// out, how long a pump may wait, and what a clock that goes back does.
 #include "host/pacing.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ constexpr double kFrame = 1.0 / 60;
 double PacedRun(Pacing& pacing, WindowOp op, int n, double start) {
     double now = start;
     for (int i = 0; i < n; ++i) {
-        const double wake = pacing.Drawn(op, now);
+        const double wake = pacing.SleepAfterDrawing(op, now);
         EXPECT_GE(wake, now);
         now = wake;
     }
@@ -72,99 +73,6 @@ TEST(Pacing, ASlowStretchIsNotMadeUpByDrawingFasterThanNominal) {
     }
 }
 
-// The drawing sleeps, and presents, about 30 times a second, on whole frames.
-TEST(Pacing, TheDrawingRunsAheadByTheWholeFramesNearestAPresentsShare) {
-    struct Case {
-        double frame;
-        double ahead;
-    };
-    const Case cases[] = {
-        {1.0 / 60, 2.0 / 60}, {1.0 / 144, 5.0 / 144}, {1.0 / 120, 4.0 / 120},
-        {1.0 / 30, 1.0 / 30}, {1.0 / 20, 1.0 / 20},   {1.0 / 1000, 33.0 / 1000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(1 / c.frame);
-        Pacing pacing(c.frame);
-        EXPECT_DOUBLE_EQ(pacing.Ahead(), c.ahead);
-        Pacing set;
-        set.SetFrame(c.frame);
-        EXPECT_DOUBLE_EQ(set.Ahead(), c.ahead);
-        // Overdue after two sleeps' worth with no present.
-        set.Presented(10);
-        EXPECT_FALSE(set.PresentOverdue(10 + 2 * c.ahead - 1e-6));
-        EXPECT_TRUE(set.PresentOverdue(10 + 2 * c.ahead + 1e-9));
-    }
-}
-
-TEST(Pacing, APresentIsDueOnceAFrameHasPassed) {
-    struct Case {
-        double last;  // -1: nothing presented yet
-        double now;
-        bool due;
-        double next;
-    };
-    const Case cases[] = {
-        {-1, 0, true, -1 + kFrame},
-        {10, 10, false, 10 + kFrame},
-        {10, 10 + kFrame / 2, false, 10 + kFrame},
-        {10, 10 + kFrame, true, 10 + kFrame},
-        {10, 11, true, 10 + kFrame},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.last << " then " << c.now);
-        Pacing pacing(kFrame);
-        if (c.last >= 0) pacing.Presented(c.last);
-        EXPECT_EQ(pacing.PresentDue(c.now), c.due);
-        EXPECT_DOUBLE_EQ(pacing.NextPresent(), c.next);
-    }
-}
-
-TEST(Pacing, AnIdlePumpWakesAtTheNextFrame) {
-    struct Case {
-        double last;  // -1: nothing presented yet
-        double now;
-        double frame;
-        int ms;
-    };
-    const Case cases[] = {
-        {10, 10, kFrame, 17},           // a whole frame to go
-        {10, 10.005, kFrame, 12},       // the rest of the frame
-        {10, 10 + 0.0166, kFrame, 1},   // a sliver: at least a millisecond
-        {10, 10 + kFrame, kFrame, 17},  // due now: the frame after
-        {10, 50, kFrame, 17},           // long past: a frame from now
-        {-1, 0, kFrame, 17},           {5, 5.001, 1.0 / 144, 6},  // a faster display
-        {5, 5, 1.0 / 20, 50},                                     // the slowest one taken
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.last << " then " << c.now << " at " << c.frame);
-        Pacing pacing(c.frame);
-        if (c.last >= 0) pacing.Presented(c.last);
-        EXPECT_EQ(pacing.IdleWaitMilliseconds(c.now), c.ms);
-    }
-}
-
-TEST(Pacing, InputIsTakenOnceAFrame) {
-    struct Case {
-        double last;  // -1: never taken
-        double now;
-        bool due;
-    };
-    const Case cases[] = {
-        {-1, 0, true},       {-1, 5000, true},        {10, 10, false},
-        {10, 10.016, false}, {10, 10 + kFrame, true}, {10, 11, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.last << " then " << c.now);
-        Pacing pacing(kFrame);
-        if (c.last >= 0) pacing.InputTaken(c.last);
-        EXPECT_EQ(pacing.InputDue(c.now), c.due);
-    }
-    Pacing pacing(kFrame);
-    pacing.InputTaken(10);
-    pacing.Reset();
-    EXPECT_TRUE(pacing.InputDue(10));  // a new show looks at once
-}
-
 // A clock that moves on by a fixed step each time it is read, and to the
 // time asked when slept on.
 class SteppingClock final : public PaceClock {
@@ -193,19 +101,43 @@ private:
     PaceClock& clock_;
 };
 
+// A small screen, its present path on a clock, and a presenter timing each
+// present; shown, so that presents go out from the start.
+struct TimedPath {
+    TimedPath(PaceClock& clock, double frame, int width = 64, int height = 48)
+        : screen(width, height),
+          path(clock, [this]() -> const Raster& { return screen; }),
+          presenter(clock) {
+        path.SetPresenter(&presenter);
+        path.Pace().SetFrame(frame);
+        path.Shown();
+    }
+    // A figure of 4800 points with a pump after each, as the show draws one;
+    // the seconds it took on the clock.
+    double DrawAFigure(PaceClock& clock) {
+        presenter.times.clear();
+        const double start = clock.Seconds();
+        for (int i = 0; i < 4800; ++i) {
+            path.Drawn(WindowOp::Line, 1, {{i % 64, i % 48}});
+            path.AtPump();
+        }
+        return clock.Seconds() - start;
+    }
+
+    Raster screen;
+    PresentPath path;
+    TimedPresenter presenter;
+};
+
 TEST(PresentPath, PresentsAtMostOnceAFrameHoweverFastTheDrawing) {
     for (const double step : {1e-6, 1e-4, 1e-3}) {
         SCOPED_TRACE(step);
         SteppingClock clock(step);
-        Raster screen(64, 48);
-        PresentPath path(clock, [&]() -> const Raster& { return screen; });
-        TimedPresenter presenter(clock);
-        path.SetPresenter(&presenter);
-        path.Pace().SetFrame(kFrame);
-        path.Shown();
+        TimedPath t(clock, kFrame);
+        auto& [screen, path, presenter] = t;
         for (int i = 0; i < 5000; ++i) {
             path.Drawn(WindowOp::Line, {i % 64, 0, i % 64 + 1, 1});
-            if (i % 7 == 0) path.Pumped();
+            if (i % 7 == 0) path.AtPump();
         }
         ASSERT_GE(presenter.times.size(), 2u);
         for (std::size_t i = 1; i < presenter.times.size(); ++i) {
@@ -220,19 +152,9 @@ TEST(PresentPath, PresentsAtMostOnceAFrameHoweverFastTheDrawing) {
 // last changes go out at the pump that finds nothing new drawn.
 TEST(PresentPath, WhileDrawingGoesOnItPresentsOnceForEachSleep) {
     SteppingClock clock(1e-6);
-    Raster screen(64, 48);
-    PresentPath path(clock, [&]() -> const Raster& { return screen; });
-    TimedPresenter presenter(clock);
-    path.SetPresenter(&presenter);
-    path.Pace().SetFrame(kFrame);
-    path.Shown();
-    presenter.times.clear();
-    const double start = clock.Seconds();
-    for (int i = 0; i < 4800; ++i) {
-        path.Drawn(WindowOp::Line, 1, {{i % 64, i % 48}});
-        path.Pumped();
-    }
-    const double drawn = clock.Seconds() - start;
+    TimedPath t(clock, kFrame);
+    auto& [screen, path, presenter] = t;
+    const double drawn = t.DrawAFigure(clock);
     EXPECT_NEAR(drawn, 4800 * kPlotCost, kFrame + path.Pace().Ahead());
     const double ahead = path.Pace().Ahead();
     EXPECT_NEAR(double(presenter.times.size()), drawn / ahead, 1.5);
@@ -240,7 +162,7 @@ TEST(PresentPath, WhileDrawingGoesOnItPresentsOnceForEachSleep) {
         EXPECT_NEAR(presenter.times[i] - presenter.times[i - 1], ahead, 0.002) << i;
     }
     EXPECT_FALSE(path.Damage().Empty());
-    path.Pumped();
+    path.AtPump();
     EXPECT_TRUE(path.Damage().Empty());
 }
 
@@ -255,7 +177,7 @@ TEST(PresentPath, TheKeptImageHoldsPresentsBackUntilItsRefresh) {
     path.HoldBack(true);
     for (int i = 0; i < 200; ++i) {
         path.Drawn(WindowOp::Fill, {0, 0, 8, 8});
-        path.Pumped();
+        path.AtPump();
     }
     EXPECT_EQ(presenter.times.size(), 1u);
     path.Refreshed();
@@ -306,11 +228,48 @@ TEST(PresentPath, APumpWaitsOnlyWhenNothingIsDrawnAndChangesAreOut) {
         clock.now += c.sinceLastPresent;
         path.HoldBack(c.heldBack);
         if (c.pending) path.Drawn(WindowOp::Fill, {1, 1, 2, 2});
-        if (!c.drawnSincePump) path.Pumped();  // the pump before took the drawing in
+        if (!c.drawnSincePump) path.AtPump();  // the pump before took the drawing in
         if (c.drawnSincePump) path.Drawn(WindowOp::Fill, {2, 2, 3, 3});
-        path.Pumped();
+        path.AtPump();
         EXPECT_NEAR(path.WaitBound(c.mayWait), c.wait, 1e-9);
     }
+}
+
+// What changed goes out about 30 times a second while a figure is drawn,
+// whatever the display's refresh, and never between two of its frames.
+TEST(PresentPath, AFigureIsPresentedAboutThirtyTimesASecondAtAnyRefresh) {
+    for (const double hz : {20.0, 30.0, 60.0, 120.0, 144.0, 1000.0}) {
+        SCOPED_TRACE(hz);
+        const double frame = 1 / hz;
+        SteppingClock clock(1e-7);
+        TimedPath t(clock, frame);
+        const double seconds = t.DrawAFigure(clock);
+        const auto& presenter = t.presenter;
+        const double perSecond = double(presenter.times.size()) / seconds;
+        // The whole frames nearest to a thirtieth of a second: 30 at 60 Hz,
+        // 28.8 at 144 Hz, 20 at 20 Hz.
+        EXPECT_GE(perSecond, hz < 30 ? hz - 1 : 25);
+        EXPECT_LE(perSecond, hz < 30 ? hz + 1 : 35);
+        for (std::size_t i = 1; i < presenter.times.size(); ++i) {
+            EXPECT_GE(presenter.times[i] - presenter.times[i - 1], frame - 1e-6) << i;
+        }
+    }
+}
+
+// A clock that goes back (an hour, say) holds nothing up: the drawing sleeps
+// no longer than it would, and presents go on.
+TEST(PresentPath, AClockThatGoesBackHoldsNothingUp) {
+    StillClock clock;
+    clock.now = 3600;
+    TimedPath t(clock, kFrame);
+    auto& [screen, path, presenter] = t;
+    for (int i = 0; i < 2000; ++i) path.Drawn(WindowOp::Line, 1, {{i % 64, 0}});
+    const std::size_t before = presenter.times.size();
+    clock.now -= 3600;
+    const double back = clock.now;
+    for (int i = 0; i < 2000; ++i) path.Drawn(WindowOp::Line, 1, {{i % 64, 1}});
+    EXPECT_LE(clock.now - back, 2000 * kPlotCost + path.Pace().Ahead() + 1e-9);
+    EXPECT_GE(presenter.times.size() - before, 15u);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ struct SoundChoice {
     std::vector<std::string> Places;  // Search: the files tried after the program's own folder's
 };
 
+// Why the window is asked to close; passed on to Form_QueryUnload.
+enum UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2 };
+
 // The handlers the host raises while it pumps events.
 class FormEvents {
 public:

@@ -5,6 +5,8 @@
 // Plain arithmetic: the clock's value is passed in.
 #pragma once
 
+#include <algorithm>
+
 namespace zarvo {
 
 // The kinds of drawing on the window.
@@ -38,28 +40,28 @@ public:
     // As at the start: no present yet, and no drawing paced.
     void Reset() {
         pace_ = 0;
-        lastPresent_ = -1;
-        lastInput_ = -1;
+        lastPresent_ = -1e300;
     }
 
     // Where the nominal cost of the drawing has got to.
     double Pace() const { return pace_; }
-    // One operation drawn at now. Returns the time to sleep until: later
-    // than now only once the drawing has run Ahead() of the clock.
-    double Drawn(WindowOp op, double now);
+    // One operation drawn at now. Returns when the drawing is to go on:
+    // later than now only once it has run Ahead() of the clock, and then
+    // never more than that ahead, whatever the clock did before.
+    double SleepAfterDrawing(WindowOp op, double now);
 
-    // A present may follow the last one a frame later.
-    double NextPresent() const { return lastPresent_ + frame_; }
-    bool PresentDue(double now) const { return now - lastPresent_ >= frame_; }
+    // A present may follow the last one a frame later. A clock that went
+    // back since the last present finds one due at once.
+    double NextPresent(double now) const {
+        return lastPresent_ > now ? now : lastPresent_ + frame_;
+    }
+    bool PresentDue(double now) const { return now >= NextPresent(now); }
     // Drawing that never sleeps (a machine too slow for the pace) has what
     // it changed sent all the same, once two sleeps' worth has passed.
-    bool PresentOverdue(double now) const { return now - lastPresent_ >= 2 * ahead_; }
+    bool PresentOverdue(double now) const {
+        return lastPresent_ > now || now - lastPresent_ >= 2 * ahead_;
+    }
     void Presented(double now) { lastPresent_ = now; }
-
-    // Input is looked for at least once a frame, which keeps it within a
-    // frame of coming: a pump between costs a read of the clock.
-    bool InputDue(double now) const { return now - lastInput_ >= frame_; }
-    void InputTaken(double now) { lastInput_ = now; }
 
     // How long a pump with nothing drawn since the last waits for input: up
     // to the next frame, a frame from now once that has passed; in whole
@@ -70,8 +72,7 @@ private:
     double frame_ = 1.0 / 60;
     double ahead_ = 2.0 / 60;
     double pace_ = 0;
-    double lastPresent_ = -1;
-    double lastInput_ = -1;
+    double lastPresent_ = -1e300;
 };
 
 }  // namespace zarvo

@@ -33,7 +33,7 @@ void PresentPath::Paced(WindowOp op) {
     drawnSincePump_ = true;
     if (NominalCost(op) == 0) return;
     const double now = clock_.Seconds();
-    const double wake = pacing_.Drawn(op, now);
+    const double wake = pacing_.SleepAfterDrawing(op, now);
     if (wake > now) {
         // Ahead of its pace: what the drawing changed goes out and it
         // sleeps, one wake-up for each present.
@@ -49,19 +49,18 @@ void PresentPath::Paced(WindowOp op) {
 
 void PresentPath::Refreshed() {
     damage_.Add(screen_().Bounds());
-    if (!pacing_.PresentDue(clock_.Seconds())) clock_.SleepUntil(pacing_.NextPresent());
+    if (!pacing_.PresentDue(clock_.Seconds()))
+        clock_.SleepUntil(pacing_.NextPresent(clock_.Seconds()));
     Send(clock_.Seconds(), true);
 }
 
-bool PresentPath::Pumped() {
-    const bool idle = !drawnSincePump_;
+void PresentPath::AtPump() {
+    idleAtPump_ = !drawnSincePump_;
     drawnSincePump_ = false;
-    idleAtPump_ = idle;
     // Amid drawing, what it changed goes out as the drawing sleeps (or is
     // overdue); a pump with nothing drawn since the last may wait itself, so
     // it goes out first.
-    if (idle) PresentIfDue();
-    return idle;
+    if (idleAtPump_) PresentIfDue();
 }
 
 double PresentPath::WaitBound(double mayWait) {
@@ -69,7 +68,7 @@ double PresentPath::WaitBound(double mayWait) {
     const double now = clock_.Seconds();
     const bool pending = shown_ && !damage_.Empty() && presenter_ != nullptr && !heldBack_;
     if (pending) {
-        const double untilPresent = std::max(0.0, pacing_.NextPresent() - now);
+        const double untilPresent = std::max(0.0, pacing_.NextPresent(now) - now);
         return mayWait > 0 ? std::min(mayWait, untilPresent) : untilPresent;
     }
     if (mayWait > 0) return mayWait;

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "host/damage.h"
+#include "host/pace_clock.h"
 #include "host/pacing.h"
 #include "host/presenter.h"
 #include "host/raster.h"
 
 namespace zarvo {
-
-class PaceClock {
-public:
-    virtual double Seconds() = 0;  // monotonic
-    virtual void SleepUntil(double seconds) = 0;
-
-protected:
-    ~PaceClock() = default;
-};
 
 class PresentPath {
 public:
@@ -58,10 +50,10 @@ public:
     // the next frame.
     void Refreshed();
 
-    // At a pump: presents what is due. True when nothing was drawn since the
-    // pump before, so the pump may wait for input; while drawing goes on,
-    // its changes go out as it sleeps.
-    bool Pumped();
+    // At a pump: with nothing drawn since the pump before, presents what is
+    // due and lets the pump wait for input (see WaitBound); while drawing
+    // goes on, its changes go out as it sleeps.
+    void AtPump();
     void PresentIfDue();
     // How long the pump just made may wait for input, mayWait being how long
     // its caller has nothing to do: none while drawing goes on; until the
@@ -71,6 +63,7 @@ public:
     double WaitBound(double mayWait);
     // Sends what changed, held back or not.
     void Present() { Send(clock_.Seconds(), true); }
+    double Now() { return clock_.Seconds(); }
 
 private:
     void Paced(WindowOp op);

@@ -38,6 +38,19 @@ PresentPath& RasterHost::StartPresenting(PaceClock& clock) {
     return *path_;
 }
 
+void RasterHost::PumpThrough(EventWait& events, double mayWait) {
+    PresentPath& path = *path_;
+    path.AtPump();
+    const double wait = path.WaitBound(mayWait);
+    const double now = path.Now();
+    // While drawing goes on, a pump is a read of the clock unless input came.
+    events.ReadIfWanted();
+    if (wait <= 0) return;
+    events.SleepUntil(now + wait);
+    path.PresentIfDue();
+    events.ReadIfWanted();
+}
+
 void RasterHost::PlacePicture(int x, int y, int width, int height) {
     (void)x;
     (void)y;

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "host/damage.h"
+#include "host/event_wait.h"
 #include "host/host.h"
 #include "host/pacing.h"
 #include "host/present_path.h"
 #include "host/raster.h"
 
 namespace zarvo {
-
-// Why the window is asked to close; passed on to Form_QueryUnload.
-enum UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2 };
 
 // The show sizes its captions to the screen itself (ScaleFactor, the screen's
 // width over 800), so a realisation draws a point as 96/72 of a pixel and
@@ -82,6 +80,10 @@ protected:
     PresentPath& StartPresenting(PaceClock& clock);
     // Null unless presenting was started.
     PresentPath* Presenting() { return path_.get(); }
+    // A pump on a host that presents: what is due goes out, input is read
+    // when it is wanted, and with nothing drawn since the last pump it waits
+    // for input up to mayWait (or the next present) under events' rules.
+    void PumpThrough(EventWait& events, double mayWait);
 
     // A new show begins; a realisation forgets what it kept for the last.
     virtual void ShowStarting() {}

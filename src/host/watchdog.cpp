@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/ending.h"
+#include "host/signals.h"
 
 namespace zarvo {
 

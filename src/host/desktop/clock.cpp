@@ -1,6 +1,9 @@
 #include "host/desktop/clock.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 namespace zarvo {
@@ -30,17 +33,27 @@ LocalTime LocalNow() {
     return t;
 }
 
-void RealClock::SleepUntil(double seconds) {
+unsigned PollClock::Poll(const int* fds, int count, double seconds) {
+    pollfd watched[4];
+    count = std::min(count, 4);
+    for (int i = 0; i < count; ++i) watched[i] = {fds[i], POLLIN, 0};
+    const double until = MonotonicNow() + seconds;
     for (;;) {
-        const double left = seconds - MonotonicNow();
-        if (left <= 0) return;
-        // A sleep a little over a slice (a drawing paced a frame ahead) is
-        // taken whole: its last sliver would be one more wake-up.
-        const double slice = left < 2 * slice_ ? left : slice_;
-        timespec ts{};
-        ts.tv_sec = static_cast<time_t>(slice);
-        ts.tv_nsec = static_cast<long>((slice - static_cast<double>(ts.tv_sec)) * 1e9);
-        nanosleep(&ts, nullptr);
+        const double left = std::clamp(until - MonotonicNow(), 0.0, seconds);
+        timespec timeout{};
+        timeout.tv_sec = static_cast<time_t>(left);
+        timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
+        const int ready = ppoll(watched, static_cast<nfds_t>(count), &timeout, nullptr);
+        if (ready > 0) {
+            unsigned which = 0;
+            for (int i = 0; i < count; ++i) {
+                if (watched[i].revents != 0) which |= 1u << i;
+            }
+            return which;
+        }
+        // Interrupted: the rest of the time is waited for, never more than
+        // was asked, whatever the clock did meanwhile.
+        if (ready == 0 || errno != EINTR || left <= 0) return 0;
     }
 }
 

@@ -1,24 +1,22 @@
 // The real clocks: monotonic seconds for pacing and pauses, the local civil
-// time, and sleeps.
+// time, and the wait on descriptors that every sleep of a real host is.
 #pragma once
 
+#include "host/event_wait.h"
 #include "host/host.h"
-#include "host/present_path.h"
 
 namespace zarvo {
 
-double MonotonicNow();  // never goes back, never wraps; counts a suspend
+// The boot clock: never goes back, never wraps, and goes on while the
+// machine is suspended.
+double MonotonicNow();
 LocalTime LocalNow();
 
-class RealClock final : public PaceClock {
+// ppoll on the monotonic clock.
+class PollClock final : public WaitClock {
 public:
-    double Seconds() override { return MonotonicNow(); }
-    // In slices of about a frame, so nothing waits on a long sleep.
-    void SleepUntil(double seconds) override;
-    void SetSlice(double seconds) { slice_ = seconds; }
-
-private:
-    double slice_ = 1.0 / 60;
+    double Now() override { return MonotonicNow(); }
+    unsigned Poll(const int* fds, int count, double seconds) override;
 };
 
 }  // namespace zarvo

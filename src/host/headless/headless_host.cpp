@@ -9,7 +9,10 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(options),
       wall_(CivilSeconds(1998, 5, 13, 10, 0, 0)),
       folder_(RunningExecutableFolder()) {
-    if (options_.Present != nullptr) StartPresenting(pathClock_).SetPresenter(options_.Present);
+    if (options_.Present != nullptr) {
+        StartPresenting(pathClock_).SetPresenter(options_.Present);
+        Presenting()->BetweenFrames([this] { events_.ReadIfWanted(); });
+    }
 }
 
 void HeadlessHost::ShowForm() {
@@ -165,22 +168,61 @@ void HeadlessHost::Deliver(Input input) {
     }
 }
 
-void HeadlessHost::PumpEvents(double) {
+void HeadlessHost::PumpEvents(double mayWait) {
     ++pumps_;
     Advance(options_.PumpStep);
-    if (Presenting()) Presenting()->Pumped();
     if (onPump_) onPump_(*this);
+    DeliverDue(true);
+    // The real hosts' rules, on the virtual clock: a pause waits out its
+    // length at once, cut short by input timed within it.
+    if (Presenting()) {
+        PumpThrough(events_, mayWait);
+        return;
+    }
+    events_.ReadIfWanted();
+    if (mayWait <= 0) return;
+    events_.SleepUntil(monotonic_ + mayWait);
+    events_.ReadIfWanted();
+}
+
+bool HeadlessHost::DeliverDue(bool countedOnly) {
+    bool delivered = false;
     for (std::size_t i = 0; i < script_.size();) {
         const Scripted s = script_[i];
-        const bool due = s.AfterPumps >= 0 ? pumps_ >= s.AfterPumps : monotonic_ >= s.AtMonotonic;
+        const bool due = s.AfterPumps >= 0 ? pumps_ >= s.AfterPumps
+                                           : !countedOnly && monotonic_ >= s.AtMonotonic;
         if (!due) {
             ++i;
             continue;
         }
         script_.erase(script_.begin() + static_cast<std::ptrdiff_t>(i));
+        delivered = true;
         Deliver(s.What);
     }
+    return delivered;
 }
+
+double HeadlessHost::NextTimedInput() const {
+    double next = 1e300;
+    for (const Scripted& s : script_) {
+        if (s.AfterPumps < 0) next = std::min(next, s.AtMonotonic);
+    }
+    return next;
+}
+
+unsigned HeadlessHost::VirtualWait::Poll(const int* fds, int count, double seconds) {
+    // Timed input comes on the connection, when that is watched.
+    const bool watched = count > 1 && fds[1] >= 0;
+    const double input = host_.NextTimedInput();
+    if (watched && input <= host_.monotonic_ + seconds) {
+        if (input > host_.monotonic_) host_.Advance(input - host_.monotonic_);
+        return 2u;
+    }
+    host_.Advance(seconds);
+    return 0;
+}
+
+bool HeadlessHost::VirtualLink::Pending() { return host_.NextTimedInput() <= host_.monotonic_; }
 
 float HeadlessHost::Clock() { return static_cast<float>(CivilTime(wall_).SecondsSinceMidnight()); }
 

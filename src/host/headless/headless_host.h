@@ -133,15 +133,40 @@ private:
     bool Watched() const { return recording_ || observer_ != nullptr; }
     void Record(std::string name, std::vector<double> args, std::string text = {});
     void Deliver(Input input);
+    // Delivers the scripted input that is due: by the pumps counted, and
+    // unless countedOnly by the clock as well. True when some was.
+    bool DeliverDue(bool countedOnly);
+    double NextTimedInput() const;
 
-    // The virtual clock as the present path sees it: a sleep moves it on.
+    // The virtual clock as the wait policy sees it: a wait moves it on, to
+    // the moment timed input comes when that is sooner.
+    class VirtualWait final : public WaitClock {
+    public:
+        explicit VirtualWait(HeadlessHost& host) : host_(host) {}
+        double Now() override { return host_.monotonic_; }
+        unsigned Poll(const int* fds, int count, double seconds) override;
+
+    private:
+        HeadlessHost& host_;
+    };
+    // Scripted input as the connection it stands in for.
+    class VirtualLink final : public EventLink {
+    public:
+        explicit VirtualLink(HeadlessHost& host) : host_(host) {}
+        int Fd() override { return 0; }  // a token: nothing real is polled
+        void Flush() override {}
+        bool Pending() override;
+        bool Read() override { return host_.DeliverDue(false); }
+
+    private:
+        HeadlessHost& host_;
+    };
+    // The virtual clock as the present path sees it: a sleep is a wait.
     class PathClock final : public PaceClock {
     public:
         explicit PathClock(HeadlessHost& host) : host_(host) {}
         double Seconds() override { return host_.monotonic_; }
-        void SleepUntil(double seconds) override {
-            if (seconds > host_.monotonic_) host_.Advance(seconds - host_.monotonic_);
-        }
+        void SleepUntil(double seconds) override { host_.events_.SleepUntil(seconds); }
 
     private:
         HeadlessHost& host_;
@@ -174,6 +199,9 @@ private:
     int mostBrushesAlive_ = 0;
     bool cursorShown_ = true;
     bool terminated_ = false;
+    VirtualWait virtualWait_{*this};
+    VirtualLink virtualLink_{*this};
+    EventWait events_{virtualWait_, virtualLink_, -1};
     PathClock pathClock_{*this};
 };
 

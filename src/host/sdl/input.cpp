@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-#include "host/raster_host.h"
+#include "host/host.h"
 #include "host/sdl/module_window.h"
 #include "host/sdl/show_window.h"
 
@@ -32,52 +32,57 @@ bool Down(Display* display, const char (&keys)[32], KeySym symbol) {
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
-}  // namespace
-
-std::uint32_t Input::WindowId() const {
-    SDL_Window* window = show_ != nullptr ? show_->Window() : module_->Window();
-    return SDL_GetWindowID(window);
+// A window event of the window itself: what the show makes of it.
+ShowInput OfWindowEvent(const SDL_Event& event) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return {ShowInput::Close, 0, 0, FormControlMenu};
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return {ShowInput::Exposed};
+        default:
+            return {};
+    }
 }
 
-void Input::NoteHeldModifiers() {
-    if (show_ == nullptr || show_->XDisplay() == nullptr) return;
-    auto* display = static_cast<Display*>(show_->XDisplay());
+}  // namespace
+
+void HeldKeys::NoteHeldModifiers(Display* display) {
+    if (display == nullptr) return;
     char keys[32] = {};
     XQueryKeymap(display, keys);
     for (const ModifierKey& m : kModifiers) {
-        if (Down(display, keys, m.X)) heldAtShow_.insert(m.Sdl);
+        if (Down(display, keys, m.X)) held_.insert(m.Sdl);
     }
 }
 
-void Input::ForgetReleased() {
-    if (show_ == nullptr || show_->XDisplay() == nullptr) {
-        heldAtShow_.clear();
+void HeldKeys::ForgetReleased(Display* display) {
+    if (display == nullptr) {
+        held_.clear();
         return;
     }
-    auto* display = static_cast<Display*>(show_->XDisplay());
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    for (auto held = heldAtShow_.begin(); held != heldAtShow_.end();) {
+    for (auto held = held_.begin(); held != held_.end();) {
         bool down = false;
         for (const ModifierKey& m : kModifiers) {
             if (m.Sdl == *held && Down(display, keys, m.X)) down = true;
         }
-        held = down ? std::next(held) : heldAtShow_.erase(held);
+        held = down ? std::next(held) : held_.erase(held);
     }
 }
 
-ShowInput Input::Translate(const SDL_Event& event) {
-    const bool module = module_ != nullptr;
+ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, HeldKeys& held) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (module) break;  // a module ends when the screen saver ends it
             return {ShowInput::Click};
         case SDL_KEYDOWN: {
-            if (module) break;
             const SDL_Keycode key = event.key.keysym.sym;
             // SDL reports modifiers already held when the window appears as
             // pressed on it.
-            if (heldAtShow_.count(key) != 0) break;
+            if (held.Holds(key)) break;
             const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key & 0xFFFF;
             const Uint16 mod = event.key.keysym.mod;
             const int shift = ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
@@ -85,38 +90,41 @@ ShowInput Input::Translate(const SDL_Event& event) {
             return {ShowInput::Key, code, shift};
         }
         case SDL_KEYUP:
-            if (heldAtShow_.count(event.key.keysym.sym) != 0) ForgetReleased();
+            if (held.Holds(event.key.keysym.sym)) {
+                held.ForgetReleased(static_cast<Display*>(show.XDisplay()));
+            }
             break;
         case SDL_SYSWMEVENT:
-            if (module && module_->IsItsEnd(event)) return {ShowInput::WindowGone};
-            if (!module && show_->IsScreenResize(event)) return {ShowInput::ScreenResized};
+            if (show.IsScreenResize(event)) return {ShowInput::ScreenResized};
             break;
-        case SDL_QUIT:  // also what SIGINT and SIGTERM become
+        case SDL_QUIT:  // the last window closed by its window manager
             return {ShowInput::Close, 0, 0, AppWindows};
         case SDL_WINDOWEVENT:
-            if (event.window.windowID != WindowId()) {
-                // Their exposures the server paints black by itself.
-                if (!module && show_->IsCover(event.window.windowID) &&
-                    event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    return {ShowInput::Close, 0, 0, FormControlMenu};
-                }
-                break;
-            }
-            if (module && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                return {ShowInput::Resized};
-            }
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    return {ShowInput::Close, 0, 0, FormControlMenu};
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    return {ShowInput::Exposed};
-                default:
-                    break;
+            if (event.window.windowID == SDL_GetWindowID(show.Window()))
+                return OfWindowEvent(event);
+            // The covers' exposures the server paints black by itself.
+            if (show.IsCover(event.window.windowID) &&
+                event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                return {ShowInput::Close, 0, 0, FormControlMenu};
             }
             break;
+        default:
+            break;
+    }
+    return {};
+}
+
+ShowInput TranslateModuleEvent(const SDL_Event& event, const ModuleWindow& module) {
+    switch (event.type) {
+        case SDL_SYSWMEVENT:
+            if (module.IsItsEnd(event)) return {ShowInput::WindowGone};
+            break;
+        case SDL_QUIT:
+            return {ShowInput::Close, 0, 0, AppWindows};
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != SDL_GetWindowID(module.Window())) break;
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) return {ShowInput::Resized};
+            return OfWindowEvent(event);
         default:
             break;
     }

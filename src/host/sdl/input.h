@@ -9,6 +9,7 @@
 #include <set>
 
 union SDL_Event;
+struct _XDisplay;
 
 namespace zarvo {
 
@@ -23,30 +24,28 @@ struct ShowInput {
     int UnloadMode = 0;  // for Close
 };
 
-class Input {
+// The modifier keys that were down when the show's window appeared.
+class HeldKeys {
 public:
-    // Input on the show's own window and its covers; a module ignores input.
-    explicit Input(const ShowWindow* show) : show_(show) {}
-    explicit Input(const ModuleWindow* module) : module_(module) {}
-
     // A new show: no keys are held over from the last.
-    void Reset() { heldAtShow_.clear(); }
-    // The window appears: the modifiers down now are reported as pressed.
-    void NoteHeldModifiers();
-    ShowInput Translate(const SDL_Event& event);
-    // Some key held since the window appeared is still taken to be held.
-    bool HoldsKeys() const { return !heldAtShow_.empty(); }
-    // Forgets the keys held since the window appeared that are up now. SDL
-    // lets keys go when the focus leaves its window, and hears nothing of a
-    // key let go elsewhere: only the keyboard itself tells.
-    void ForgetReleased();
+    void Clear() { held_.clear(); }
+    // The window appears: the modifiers down now are taken to be held.
+    void NoteHeldModifiers(_XDisplay* display);
+    bool Any() const { return !held_.empty(); }
+    bool Holds(int key) const { return held_.count(key) != 0; }
+    // Forgets those that are up now. SDL lets keys go when the focus leaves
+    // its window, and hears nothing of a key let go elsewhere: only the
+    // keyboard itself tells.
+    void ForgetReleased(_XDisplay* display);
 
 private:
-    std::uint32_t WindowId() const;
-
-    const ShowWindow* show_ = nullptr;
-    const ModuleWindow* module_ = nullptr;
-    std::set<int> heldAtShow_;
+    std::set<int> held_;
 };
+
+// The standalone show's input: every key and click ends it, on its window
+// and on the covers.
+ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, HeldKeys& held);
+// A display mode's: it ends when the screen saver ends it, not on input.
+ShowInput TranslateModuleEvent(const SDL_Event& event, const ModuleWindow& module);
 
 }  // namespace zarvo

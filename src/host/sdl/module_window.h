@@ -6,6 +6,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct _XDisplay;
 
 namespace zarvo {
 
@@ -24,7 +25,7 @@ public:
     ModuleWindow& operator=(const ModuleWindow&) = delete;
 
     SDL_Window* Window() const { return window_; }
-    void* XDisplay() const { return xDisplay_; }
+    _XDisplay* XDisplay() const { return xDisplay_; }
     unsigned long Id() const { return id_; }
     Rect Bounds() const { return bounds_; }  // what is drawn, at (0, 0)
     // The window is larger than what is drawn of it.
@@ -45,7 +46,7 @@ private:
 
     unsigned long id_;
     SDL_Window* window_ = nullptr;
-    void* xDisplay_ = nullptr;
+    _XDisplay* xDisplay_ = nullptr;
     void* visual_ = nullptr;
     int depth_ = 0;
     int width_ = 0, height_ = 0;  // the whole window

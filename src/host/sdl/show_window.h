@@ -9,6 +9,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct _XDisplay;
 
 namespace zarvo {
 
@@ -22,7 +23,7 @@ public:
     ShowWindow& operator=(const ShowWindow&) = delete;
 
     SDL_Window* Window() const { return window_; }
-    void* XDisplay() const { return xDisplay_; }  // SDL's own X connection; null off X
+    _XDisplay* XDisplay() const { return xDisplay_; }  // SDL's own X connection; null off X
     unsigned long XWindow() const { return xWindow_; }
 
     // The covers, then the window, raised and given the focus.
@@ -45,7 +46,7 @@ private:
 
     Rect bounds_;
     SDL_Window* window_ = nullptr;
-    void* xDisplay_ = nullptr;
+    _XDisplay* xDisplay_ = nullptr;
     unsigned long xWindow_ = 0;
     std::vector<SDL_Window*> covers_;
     unsigned long root_ = 0;

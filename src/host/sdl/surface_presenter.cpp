@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "host/ending.h"
 #include "host/sdl/points.h"
 #include "host/sdl/x11.h"
+#include "host/signals.h"
 
 namespace zarvo {
 

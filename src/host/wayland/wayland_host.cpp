@@ -5,9 +5,6 @@
 #include <algorithm>
 
 #include "host/desktop/session_bus.h"
-#include "host/desktop/single_copy_lock.h"
-#include "host/desktop/sound.h"
-#include "host/desktop/text.h"
 #include "host/wayland/display.h"
 #include "host/wayland/idle_inhibit.h"
 #include "host/wayland/input.h"
@@ -15,27 +12,22 @@
 #include "host/wayland/shm_buffers.h"
 #include "host/wayland/shm_presenter.h"
 #include "host/wayland/toplevel.h"
-#include "host/wayland/wait.h"
 
 namespace zarvo {
 
-WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display) : display_(std::move(display)) {
+WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display)
+    : DesktopHost(DesktopRules{}), display_(std::move(display)) {
     // The sound's libraries may look for a session bus: only a running one.
     UseOnlyARunningSessionBus();
     display_->Describe();
     output_ = display_->Monitors().ShowOutput();
     scale_ = output_->Scale;
-    PresentPath& path = StartPresenting(pacedClock_);
-    path.BetweenFrames([this] { HearCloseRequest(); });
+    StartPumping(*this);
     const int refresh = output_->RefreshMillihertz;
-    if (refresh >= 20000 && refresh <= 1000000) path.Pace().SetFrame(1000.0 / refresh);
-    clock_.SetSlice(path.Pace().Frame());
-    text_ = std::make_unique<SdlText>(kCaptionDotsPerInch);
+    if (refresh >= 20000 && refresh <= 1000000) SetFrame(1000.0 / refresh);
 }
 
 WaylandHost::~WaylandHost() {
-    sound_.reset();
-    text_.reset();
     idle_.reset();
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     presenter_.reset();
@@ -43,8 +35,9 @@ WaylandHost::~WaylandHost() {
     covers_.clear();
     window_.reset();
     display_.reset();
-    lock_.reset();
 }
+
+std::string WaylandHost::LockDisplay() { return display_->LockDisplay(); }
 
 const Rect& WaylandHost::Size() {
     if (window_) return size_;
@@ -62,7 +55,7 @@ const Rect& WaylandHost::Size() {
 }
 
 void WaylandHost::ShowStarting() {
-    cursorCount_ = 0;
+    DesktopHost::ShowStarting();
     display_->Input().Events().clear();
 }
 
@@ -104,11 +97,9 @@ std::int32_t WaylandHost::GetDeviceCaps(Surface, int index) {
     return index == BITSPIXEL ? 24 : 0;
 }
 
-std::int32_t WaylandHost::ShowCursor(int show) {
-    cursorCount_ += show != 0 ? 1 : -1;
-    display_->Input().HidePointer(cursorCount_ < 0);
+void WaylandHost::ShowPointer(bool shown) {
+    display_->Input().HidePointer(!shown);
     display_->Flush();
-    return cursorCount_;
 }
 
 std::int32_t WaylandHost::SetCursorPos(int x, int y) {
@@ -125,41 +116,33 @@ std::int32_t WaylandHost::SetWindowPos(Surface window, std::int32_t, int, int, i
     return window == Surface::Window && window_ ? 1 : 0;
 }
 
-std::int32_t WaylandHost::sndPlaySoundA(const char* path, unsigned flags) {
-    if (!sound_) sound_ = std::make_unique<SdlSound>();
-    return sound_->Play(path, flags);
+int WaylandHost::Fd() { return display_->Fd(); }
+
+void WaylandHost::Flush() {
+    if (!display_->Flush()) QueryUnload(AppWindows);
 }
 
-void WaylandHost::PumpEvents(double mayWait) {
-    PresentPath& path = *Presenting();
-    path.Pumped();
-    const double wait = path.WaitBound(mayWait);
-    const double now = clock_.Seconds();
-    if (InputWanted(now)) TakeInput();
-    if (wait <= 0) return;
-    WaitForInput(now + wait);
-    path.PresentIfDue();
-    if (InputWanted(clock_.Seconds())) TakeInput();
+void WaylandHost::FlushFrames() {
+    if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
 }
 
-bool WaylandHost::InputWanted(double now) {
-    return inputCame_ || Presenting()->Pace().InputDue(now);
+bool WaylandHost::Pending() {
+    // Events already read wait in libwayland's queue, where no poll sees them.
+    if (wl_display_dispatch_pending(display_->Display()) < 0) QueryUnload(AppWindows);
+    FlushFrames();
+    return !display_->Input().Events().empty() || CloseAsked();
 }
 
-void WaylandHost::TakeInput() {
-    const double taken = clock_.Seconds();
-    lastRead_ = taken;
-    inputCame_ = false;
-    Presenting()->Pace().InputTaken(taken);
-    if (closeSignals_.Take()) QueryUnload(AppWindows);
+bool WaylandHost::Read() {
     // A compositor gone ends the show as a request to close does.
     if (!display_->ReadWhatCame()) QueryUnload(AppWindows);
     // The compositor called back for a frame or let go of a buffer: what
     // waited for that goes out now.
-    if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
+    FlushFrames();
     if (!display_->Flush()) QueryUnload(AppWindows);
     if (CloseAsked()) QueryUnload(FormControlMenu);
     auto& events = display_->Input().Events();
+    const bool came = !events.empty();
     while (!events.empty()) {
         const SeatEvent event = events.front();
         events.pop_front();
@@ -171,64 +154,13 @@ void WaylandHost::TakeInput() {
             form->Form_KeyDown(event.Code, 0);
         }
     }
-}
-
-void WaylandHost::WaitForInput(double until) {
-    display_->Flush();
-    // Events already read wait in libwayland's queue, where no poll sees them.
-    if (wl_display_dispatch_pending(display_->Display()) > 0 ||
-        !display_->Input().Events().empty()) {
-        inputCame_ = true;
-        return;
-    }
-    for (;;) {
-        // The connection is read at most once a frame, however fast events come.
-        const double readable = lastRead_ + Presenting()->Pace().Frame();
-        const Woken woken =
-            WaitForEither(closeSignals_.Fd(), display_->Fd(), until, readable, &MonotonicNow);
-        if (woken == Woken::TimeUp) return;
-        if (woken == Woken::Signal) break;
-        // The compositor's answers (a frame callback, a buffer let go) are
-        // taken here and the sleep goes on; only input, a close request or a
-        // connection gone cut it short.
-        const double now = clock_.Seconds();
-        lastRead_ = now;
-        Presenting()->Pace().InputTaken(now);
-        if (!display_->ReadWhatCame()) break;
-        if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
-        if (!display_->Flush() || !display_->Input().Events().empty() || CloseAsked()) break;
-    }
-    inputCame_ = true;
+    return came;
 }
 
 bool WaylandHost::CloseAsked() const {
     return (window_ && window_->CloseAsked()) ||
            std::any_of(covers_.begin(), covers_.end(),
                        [](const auto& c) { return c->CloseAsked(); });
-}
-
-void WaylandHost::HearCloseRequest() {
-    // Amid drawing that does not pump (a wipe), between its frames.
-    if (InputWanted(clock_.Seconds())) TakeInput();
-}
-
-void WaylandHost::QueryUnload(int mode) {
-    FormEvents* events = Events();
-    if (events == nullptr) Terminate();
-    int cancel = 0;
-    events->Form_QueryUnload(cancel, mode);
-}
-
-bool WaylandHost::PreviousInstance() {
-    if (!lock_) lock_ = std::make_unique<SingleCopyLock>();
-    return !lock_->Take(display_->LockDisplay());
-}
-
-void WaylandHost::Terminate() { throw ShowTerminated{ShowEnd::Closed}; }
-
-Rect WaylandHost::DrawText(Raster& target, float x, float y, std::string_view text,
-                           const TextStyle& style) {
-    return text_ ? text_->Draw(target, x, y, text, style) : Rect{};
 }
 
 }  // namespace zarvo

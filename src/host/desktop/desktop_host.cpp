@@ -1,0 +1,103 @@
+#include "host/desktop/desktop_host.h"
+
+#include "host/desktop/locks.h"
+#include "host/desktop/single_copy_lock.h"
+#include "host/desktop/sound.h"
+#include "host/desktop/text.h"
+#include "host/files.h"
+#include "host/signals.h"
+
+namespace zarvo {
+
+DesktopHost::DesktopHost(DesktopRules rules)
+    // Where the show's thread is stuck on a server that does not answer, a
+    // close the signals asked for ends the process from here, silent.
+    : watchdog_(std::make_unique<Watchdog>(rules.ClosedBySignals ? CloseWatchFd() : -1,
+                                           [] { SdlSound::Hush(); })),
+      rules_(rules),
+      text_(std::make_unique<SdlText>(kCaptionDotsPerInch)) {}
+
+DesktopHost::~DesktopHost() {
+    sound_.reset();
+    text_.reset();
+    if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
+    soundLock_.reset();
+    lock_.reset();
+}
+
+void DesktopHost::HushSound() { SdlSound::Hush(); }
+
+void DesktopHost::StartPumping(EventLink& connection) {
+    link_ = std::make_unique<ClosingLink>(*this, connection);
+    events_ = std::make_unique<EventWait>(pollClock_, *link_,
+                                          rules_.ClosedBySignals ? CloseRequestFd() : -1);
+    PresentPath& path = StartPresenting(pacedClock_);
+    // Where no pump may come for a while (a wipe), input is taken between its
+    // frames all the same: a key, a click or SIGINT ends the show at once.
+    path.BetweenFrames([this] { events_->ReadIfWanted(); });
+}
+
+void DesktopHost::SetFrame(double seconds) {
+    Presenting()->Pace().SetFrame(seconds);
+    events_->SetFrame(seconds);
+}
+
+bool DesktopHost::ClosingLink::Read() {
+    if (TakeCloseRequest()) host_.QueryUnload(AppWindows);
+    return link_.Read();
+}
+
+void DesktopHost::ShowStarting() {
+    cursorCount_ = 0;
+    if (events_) events_->Reset();
+}
+
+std::int32_t DesktopHost::ShowCursor(int show) {
+    cursorCount_ += show != 0 ? 1 : -1;
+    ShowPointer(cursorCount_ >= 0);
+    return cursorCount_;
+}
+
+std::int32_t DesktopHost::sndPlaySoundA(const char* path, unsigned flags) {
+    if (rules_.SoundOncePerDisplay && path != nullptr && path[0] != '\0') {
+        if (!soundLock_) soundLock_ = std::make_unique<DisplaySoundLock>();
+        if (!soundLock_->Mine(LockDisplay())) return 0;
+    }
+    if (!sound_) sound_ = std::make_unique<SdlSound>();
+    return sound_->Play(path, flags);
+}
+
+void DesktopHost::PumpEvents(double mayWait) {
+    AtPump(MonotonicNow());
+    PumpThrough(*events_, mayWait);
+}
+
+std::string DesktopHost::ExecutableFolder() { return RunningExecutableFolder(); }
+
+bool DesktopHost::FileExists(const std::string& path) { return IsRegularFile(path); }
+
+bool DesktopHost::PreviousInstance() {
+    if (!rules_.SingleCopy) return false;
+    if (!lock_) lock_ = std::make_unique<SingleCopyLock>();
+    return !lock_->Take(LockDisplay());
+}
+
+void DesktopHost::Terminate() { throw ShowTerminated{ShowEnd::Closed}; }
+
+void DesktopHost::QueryUnload(int mode) {
+    FormEvents* events = Events();
+    if (events == nullptr) Terminate();
+    int cancel = 0;
+    events->Form_QueryUnload(cancel, mode);
+}
+
+WatchedStage DesktopHost::ServerStage(double seconds, std::string line) {
+    return WatchedStage(watchdog_.get(), seconds, std::move(line), 1);
+}
+
+Rect DesktopHost::DrawText(Raster& target, float x, float y, std::string_view text,
+                           const TextStyle& style) {
+    return text_->Draw(target, x, y, text, style);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,144 @@
+// What the real hosts share, whatever shows the picture: the real clocks
+// and chance, the program's folder, the sound and the text, the single-copy
+// lock, the pointer's display count, the watchdog, and the pump: the present
+// path and the wait policy on the real clock, over the connection that a
+// realisation gives and reads. A realisation adds its windows, its
+// presenter, and the reading of its connection.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/desktop/clock.h"
+#include "host/event_wait.h"
+#include "host/random.h"
+#include "host/raster_host.h"
+#include "host/watchdog.h"
+
+namespace zarvo {
+
+class DisplaySoundLock;
+class SdlSound;
+class SdlText;
+class SingleCopyLock;
+
+// How the standalone show and a display mode differ where every
+// realisation has them.
+struct DesktopRules {
+    // One show per user and display: a second start ends at once.
+    bool SingleCopy = true;
+    // Of the copies on one display (a screen saver runs one a monitor), the
+    // one that comes first plays the sound.
+    bool SoundOncePerDisplay = false;
+    // SIGINT and SIGTERM run the close sequence (a display mode dies of them).
+    bool ClosedBySignals = true;
+};
+
+class DesktopHost : public RasterHost {
+public:
+    ~DesktopHost() override;
+    DesktopHost(const DesktopHost&) = delete;
+    // Silences every sound from the next buffer on, for good; safe from any
+    // thread at any time (a display mode's death).
+    static void HushSound();
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Captions are drawn as on a 96-dpi screen whatever the desktop says:
+    // the show scales them to the screen itself.
+    double TwipsPerPixelX() final { return kTwipsPerPixel; }
+    double TwipsPerPixelY() final { return kTwipsPerPixel; }
+
+    // A display count, as the show expects: shown while it is 0 or more.
+    std::int32_t ShowCursor(int show) final;
+    std::int32_t sndPlaySoundA(const char* path, unsigned flags) final;
+
+    using Host::PumpEvents;
+    // Presents what is due, reads the connection when input is wanted, and
+    // with nothing drawn sleeps until input comes or mayWait is over.
+    void PumpEvents(double mayWait) final;
+    float Clock() final { return static_cast<float>(Now().SecondsSinceMidnight()); }
+    LocalTime Now() final { return LocalNow(); }
+    double MonotonicSeconds() final { return MonotonicNow(); }
+    float Random() final { return uniform_.Next(); }
+    void Seed(double seed) final { uniform_.Seed(seed); }
+
+    std::string ExecutableFolder() final;
+    bool FileExists(const std::string& path) final;
+    // Takes the single-copy lock where the rules ask for one; throws
+    // LockRefused when it cannot be had safely.
+    bool PreviousInstance() final;
+    [[noreturn]] void Terminate() final;
+
+protected:
+    explicit DesktopHost(DesktopRules rules);
+
+    const DesktopRules& Rules() const { return rules_; }
+    // The display the locks are named after.
+    virtual std::string LockDisplay() = 0;
+    // The pointer shown or hidden over the show's windows.
+    virtual void ShowPointer(bool shown) = 0;
+    // The realisation's own regular work at a pump (now: monotonic seconds).
+    virtual void AtPump(double now) { (void)now; }
+
+    // From now on drawing is paced and presented, and the waits read the
+    // connection: once the realisation can answer for it.
+    void StartPumping(EventLink& connection);
+    // Seconds per refresh of the display the show is on.
+    void SetFrame(double seconds);
+    EventWait& Waits() { return *events_; }
+    // The close sequence, for a request to close from the realisation.
+    void QueryUnload(int mode);
+    // A stage that needs a server's answers: past seconds, line goes to
+    // stderr and the process ends with status 1.
+    WatchedStage ServerStage(double seconds, std::string line);
+
+    void ShowStarting() override;
+    Rect DrawText(Raster& target, float x, float y, std::string_view text,
+                  const TextStyle& style) final;
+
+private:
+    // The realisation's connection, with the requests to close the signals
+    // bring taken first at each read.
+    class ClosingLink final : public EventLink {
+    public:
+        ClosingLink(DesktopHost& host, EventLink& connection) : host_(host), link_(connection) {}
+        int Fd() override { return link_.Fd(); }
+        void Flush() override { link_.Flush(); }
+        bool Pending() override { return link_.Pending(); }
+        bool Read() override;
+        bool HoldsKeys() override { return link_.HoldsKeys(); }
+        void CheckHeldKeys() override { link_.CheckHeldKeys(); }
+
+    private:
+        DesktopHost& host_;
+        EventLink& link_;
+    };
+
+    // The pacing's sleeps are the policy's waits: a key during a figure is
+    // taken as it comes.
+    class WakingClock final : public PaceClock {
+    public:
+        explicit WakingClock(DesktopHost& host) : host_(host) {}
+        double Seconds() override { return MonotonicNow(); }
+        void SleepUntil(double seconds) override { host_.events_->SleepUntil(seconds); }
+
+    private:
+        DesktopHost& host_;
+    };
+
+    // Declared first, gone last: it guards the end as much as the start.
+    std::unique_ptr<Watchdog> watchdog_;
+    DesktopRules rules_;
+    PollClock pollClock_;
+    WakingClock pacedClock_{*this};
+    std::unique_ptr<ClosingLink> link_;
+    std::unique_ptr<EventWait> events_;
+    UniformSource uniform_;
+    int cursorCount_ = 0;
+    std::unique_ptr<SdlText> text_;
+    std::unique_ptr<SdlSound> sound_;
+    std::unique_ptr<DisplaySoundLock> soundLock_;
+    std::unique_ptr<SingleCopyLock> lock_;
+};
+
+}  // namespace zarvo

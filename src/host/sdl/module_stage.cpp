@@ -1,0 +1,29 @@
+#include "host/sdl/module_stage.h"
+
+#include "host/sdl/module_window.h"
+
+namespace zarvo {
+
+ModuleStage::ModuleStage(unsigned long window) : window_(std::make_unique<ModuleWindow>(window)) {}
+
+ModuleStage::~ModuleStage() = default;
+
+Rect ModuleStage::Bounds() const { return window_->Bounds(); }
+
+int ModuleStage::Depth() const { return window_->Depth(); }
+
+XTarget ModuleStage::Target() const {
+    return {window_->XDisplay(), window_->Id(), window_->Depth()};
+}
+
+ShowInput ModuleStage::Translate(const SDL_Event& event) {
+    return TranslateModuleEvent(event, *window_);
+}
+
+ShowInput ModuleStage::AfterRead() {
+    return window_->Gone() ? ShowInput{ShowInput::WindowGone} : ShowInput{};
+}
+
+bool ModuleStage::FollowSize() { return window_->FollowSize(); }
+
+}  // namespace zarvo

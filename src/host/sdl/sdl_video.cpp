@@ -1,0 +1,75 @@
+#include "host/sdl/sdl_video.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "host/host.h"
+
+namespace zarvo {
+
+namespace {
+
+void SetHints(const VideoHints& hints) {
+    // Only X: SDL would otherwise fall back to drivers that show nothing.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL keeps screen savers away while it runs, by resetting the idle time
+    // and telling them of user activity.
+    if (hints.AllowScreenSaver) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // What the show's request to keep screen savers away says on the session bus.
+    SDL_SetHint(SDL_HINT_APP_NAME, "zarvo");
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Showing zarvo");
+    // The signals are the program's own (see host/signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (hints.Display != nullptr && hints.Display->Depth <= 8) {
+        // SDL would pick an 8-bit TrueColor visual if the server has one; the
+        // default visual is the one whose colormap the desktop shares.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID,
+                    std::to_string(hints.Display->DefaultVisual).c_str());
+    }
+}
+
+[[noreturn]] void Unavailable(const char* what) {
+    throw HostUnavailable(std::string(what) + SDL_GetError());
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo(const VideoHints& hints) {
+    SetHints(hints);
+    ExpectXErrors();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) Unavailable("");
+    // Events held apart from video, so that starting video again (for a new
+    // screen size) leaves the event queue as it is.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        Unavailable("no events: ");
+    }
+}
+
+SdlVideo::~SdlVideo() { SDL_Quit(); }
+
+void SdlVideo::Restart() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Unavailable("");
+}
+
+Rect SdlVideo::PrimaryBounds() const {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
+        Unavailable("no screen: ");
+    }
+    return {screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
+}
+
+double SdlVideo::Frame() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20 &&
+        mode.refresh_rate <= 1000) {
+        return 1.0 / mode.refresh_rate;
+    }
+    return 0;
+}
+
+}  // namespace zarvo

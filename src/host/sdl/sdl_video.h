@@ -1,0 +1,37 @@
+// SDL's lifetime on X, owned in one place: its hints, its video and events
+// brought up (each result checked), video started again for a new screen
+// size, and all of it let go at the end however the start went.
+#pragma once
+
+#include "host/raster.h"
+#include "host/sdl/x11.h"
+
+namespace zarvo {
+
+struct VideoHints {
+    // A display mode lets screen savers blank: SDL would otherwise keep
+    // away the very screen saver that runs it.
+    bool AllowScreenSaver = false;
+    const DisplayFacts* Display = nullptr;
+};
+
+class SdlVideo {
+public:
+    // Throws HostUnavailable with SDL's reason when video cannot start.
+    explicit SdlVideo(const VideoHints& hints);
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+
+    // SDL reads the sizes of the screen's monitors only as its video starts:
+    // started again, it sees the new ones. Its windows must be gone first;
+    // the event queue stays as it is.
+    void Restart();
+
+    // The primary monitor, in screen pixels; throws HostUnavailable without one.
+    Rect PrimaryBounds() const;
+    // Seconds per refresh of the primary monitor, or 0 when it says nothing usable.
+    double Frame() const;
+};
+
+}  // namespace zarvo

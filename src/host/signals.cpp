@@ -1,0 +1,161 @@
+#include "host/signals.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace zarvo {
+
+using enum SignalAction;
+
+const SignalRule kSignalTable[] = {
+    {SIGTERM, "SIGTERM", Close, DieOfSigterm},  {SIGINT, "SIGINT", Close, AsSigterm},
+    {SIGHUP, "SIGHUP", AsSigterm, AsSigterm},   {SIGQUIT, "SIGQUIT", AsSigterm, AsSigterm},
+    {SIGUSR1, "SIGUSR1", AsSigterm, AsSigterm}, {SIGUSR2, "SIGUSR2", AsSigterm, AsSigterm},
+    {SIGALRM, "SIGALRM", AsSigterm, AsSigterm}, {SIGVTALRM, "SIGVTALRM", AsSigterm, AsSigterm},
+    {SIGPROF, "SIGPROF", AsSigterm, AsSigterm}, {SIGIO, "SIGIO", AsSigterm, AsSigterm},
+    {SIGPWR, "SIGPWR", AsSigterm, AsSigterm},   {SIGXCPU, "SIGXCPU", AsSigterm, AsSigterm},
+    {SIGPIPE, "SIGPIPE", Ignore, Ignore},
+};
+const std::size_t kSignalTableRows = std::size(kSignalTable);
+
+namespace {
+
+// What the handlers share. The pipes are made once and never closed: a
+// handler running on another thread as the program ends still writes where
+// it should. One for the waits of the show's thread, one for a watcher.
+volatile sig_atomic_t heard = 0;
+int readEnd = -1, writeEnd = -1;
+int watchReadEnd = -1, watchWriteEnd = -1;
+
+std::mutex& EndingHold() {
+    static std::mutex held;
+    return held;
+}
+
+void HeardClose(int) {
+    const int saved = errno;
+    heard = 1;
+    const char byte = 1;
+    // Non-blocking: a full pipe already says what this would.
+    [[maybe_unused]] ssize_t written = write(writeEnd, &byte, 1);
+    written = write(watchWriteEnd, &byte, 1);
+    errno = saved;
+}
+
+// Sent to the process, not raised on this thread: a display mode takes
+// SIGTERM on a thread of its own, with the signal blocked everywhere else.
+void PassAsSigterm(int) { kill(getpid(), SIGTERM); }
+
+void OpenPipe(int& read, int& write) {
+    int ends[2];
+    if (read < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        read = ends[0];
+        write = ends[1];
+    }
+}
+
+// Has handler take the signal, unless something other than its default was
+// set before (an ignored one stays ignored).
+void TakeIfDefault(int number, void (*handler)(int)) {
+    struct sigaction now {};
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    struct sigaction take {};
+    take.sa_handler = handler;
+    take.sa_flags = SA_RESTART;
+    sigemptyset(&take.sa_mask);
+    sigaction(number, &take, nullptr);
+}
+
+// From now on SIGTERM, whenever it comes, runs hush on a thread of its own
+// and then kills the process with the signal's default action.
+void DieOfSigtermOnAThreadOfItsOwn(void (*hush)()) {
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    // Blocked here and in every thread started from here on, SIGTERM stays
+    // pending until the watcher below takes it: no handler runs for it.
+    pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+    std::thread([terminate, hush] {
+        int number = 0;
+        while (sigwait(&terminate, &number) != 0) {
+        }
+        if (hush != nullptr) hush();
+        EndNow();
+        signal(SIGTERM, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
+        raise(SIGTERM);  // on this thread, where it is not blocked: the default action
+    }).detach();
+}
+
+}  // namespace
+
+SignalAction ActionOf(int number, SignalMode mode) {
+    for (const SignalRule& rule : kSignalTable) {
+        if (rule.Number == number) return mode == SignalMode::Show ? rule.Show : rule.DisplayMode;
+    }
+    return Ignore;
+}
+
+void InstallSignals(SignalMode mode, void (*hush)()) {
+    bool dies = false;
+    for (const SignalRule& rule : kSignalTable) {
+        switch (mode == SignalMode::Show ? rule.Show : rule.DisplayMode) {
+            case Close:
+                OpenPipe(readEnd, writeEnd);
+                OpenPipe(watchReadEnd, watchWriteEnd);
+                TakeIfDefault(rule.Number, HeardClose);
+                break;
+            case AsSigterm:
+                TakeIfDefault(rule.Number, PassAsSigterm);
+                break;
+            case Ignore:
+                TakeIfDefault(rule.Number, SIG_IGN);
+                break;
+            case DieOfSigterm:
+                dies = true;
+                break;
+        }
+    }
+    if (dies) DieOfSigtermOnAThreadOfItsOwn(hush);
+}
+
+void UninstallSignals() {
+    for (const SignalRule& rule : kSignalTable) {
+        struct sigaction now {};
+        if (sigaction(rule.Number, nullptr, &now) != 0) continue;
+        if (now.sa_handler == HeardClose || now.sa_handler == PassAsSigterm ||
+            (rule.Number == SIGPIPE && now.sa_handler == SIG_IGN)) {
+            signal(rule.Number, SIG_DFL);
+        }
+    }
+}
+
+int CloseRequestFd() { return readEnd; }
+int CloseWatchFd() { return watchReadEnd; }
+
+bool TakeCloseRequest() {
+    if (heard == 0) return false;
+    heard = 0;
+    char bytes[64];
+    while (read(readEnd, bytes, sizeof bytes) > 0) {
+    }
+    return true;
+}
+
+EndingHeldOff::EndingHeldOff() { EndingHold().lock(); }
+
+EndingHeldOff::~EndingHeldOff() { EndingHold().unlock(); }
+
+void EndNow() {
+    // Never let go: the process ends while this is held.
+    EndingHold().lock();
+}
+
+}  // namespace zarvo
