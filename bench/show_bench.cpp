@@ -55,11 +55,10 @@ BENCHMARK(DrawFigurePoints)->Apply(Sizes);
 // Counts what a display is sent: pixels set one by one and pixels in boxes.
 class CountingPresenter final : public Presenter {
 public:
-    bool Put(const Raster&, const DamageList& changed) override {
+    void Put(const Raster&, const DamageList& changed) override {
         ++presents;
         sent += static_cast<long long>(changed.Dots().size());
         for (const Rect& box : changed.Boxes()) sent += box.Area();
-        return true;
     }
     long long presents = 0, sent = 0;
 };

@@ -99,7 +99,7 @@ TEST(Host, AShowEndedByItsHostForANewSizeSaysSoAndSkipsTheCloseSequence) {
 // its own, as a display would.
 class ShadowPresenter final : public Presenter {
 public:
-    bool Put(const Raster& screen, const DamageList& changed) override {
+    void Put(const Raster& screen, const DamageList& changed) override {
         if (shadow.Width() != screen.Width() || shadow.Height() != screen.Height()) {
             shadow.Resize(screen.Width(), screen.Height());
         }
@@ -111,7 +111,6 @@ public:
             CopyBlock(shadow, box.Left, box.Top, box.Width(), box.Height(), screen, box.Left,
                       box.Top);
         ++presents;
-        return true;
     }
     Raster shadow;
     long long presents = 0;

@@ -91,10 +91,7 @@ private:
 class TimedPresenter final : public Presenter {
 public:
     explicit TimedPresenter(PaceClock& clock) : clock_(clock) {}
-    bool Put(const Raster&, const DamageList&) override {
-        times.push_back(clock_.Seconds());
-        return true;
-    }
+    void Put(const Raster&, const DamageList&) override { times.push_back(clock_.Seconds()); }
     std::vector<double> times;
 
 private:

@@ -148,11 +148,11 @@ class Reading final : public Presenter {
 public:
     Reading(FakeCompositor& compositor, ShmPresenter& presenter, HeadlessHost*& host)
         : compositor_(compositor), presenter_(presenter), host_(host) {}
-    bool Put(const Raster& screen, const DamageList& changed) override {
+    void Put(const Raster& screen, const DamageList& changed) override {
         compositor_.Catch(host_->MonotonicSeconds(), presenter_, screen);
         for (const Rect& b : changed.Boxes()) changedPixels += b.Area();
         changedPixels += static_cast<long long>(changed.Dots().size());
-        return presenter_.Put(screen, changed);
+        presenter_.Put(screen, changed);
     }
     long long changedPixels = 0;
 

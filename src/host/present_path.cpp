@@ -83,9 +83,9 @@ void PresentPath::PresentIfDue() {
 void PresentPath::Send(double now, bool force) {
     if (!shown_ || damage_.Empty() || presenter_ == nullptr) return;
     if (heldBack_ && !force) return;
-    const bool sent = presenter_->Put(screen_(), damage_);
+    presenter_->Put(screen_(), damage_);
     damage_.Clear();
-    if (sent) pacing_.Presented(now);
+    pacing_.Presented(now);
 }
 
 }  // namespace zarvo

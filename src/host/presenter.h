@@ -12,9 +12,10 @@ public:
     virtual ~Presenter() = default;
     // Puts what changed on the display: the pixels set one by one first, in
     // the order set, then the boxes as the screen now holds them, so that
-    // whatever a box covers ends as the screen has it. False when nothing
-    // could be sent this time (no surface to send to, say).
-    virtual bool Put(const Raster& screen, const DamageList& changed) = 0;
+    // whatever a box covers ends as the screen has it. What cannot go out
+    // at once (a compositor still holding every buffer) is the presenter's
+    // to keep and send with the next.
+    virtual void Put(const Raster& screen, const DamageList& changed) = 0;
 };
 
 }  // namespace zarvo

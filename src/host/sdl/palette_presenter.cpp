@@ -109,8 +109,8 @@ void PalettePresenter::BuildNearest() {
     }
 }
 
-bool PalettePresenter::Put(const Raster& screen, const DamageList& changed) {
-    if (image_ == nullptr) return true;
+void PalettePresenter::Put(const Raster& screen, const DamageList& changed) {
+    if (image_ == nullptr) return;
     const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
     // An image request carries no foreground, so one GC serves both.
     PutPoints(display_, gc_, window_, changed, limit, points_,
@@ -134,7 +134,6 @@ bool PalettePresenter::Put(const Raster& screen, const DamageList& changed) {
                   static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
     }
     XFlush(display_);
-    return true;
 }
 
 }  // namespace zarvo

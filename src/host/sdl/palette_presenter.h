@@ -24,7 +24,7 @@ public:
     PalettePresenter(const PalettePresenter&) = delete;
     PalettePresenter& operator=(const PalettePresenter&) = delete;
 
-    bool Put(const Raster& screen, const DamageList& changed) override;
+    void Put(const Raster& screen, const DamageList& changed) override;
 
     // The colormap cell shown for a 0x00RRGGBB pixel.
     unsigned long CellOf(Pixel p) const {

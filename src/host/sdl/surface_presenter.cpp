@@ -146,8 +146,8 @@ void SurfacePresenter::Convert(const Raster& screen, const Rect& box) {
     }
 }
 
-bool SurfacePresenter::Put(const Raster& screen, const DamageList& changed) {
-    if (image_ == nullptr) return true;
+void SurfacePresenter::Put(const Raster& screen, const DamageList& changed) {
+    if (image_ == nullptr) return;
     const Rect limit = Intersect(screen.Bounds(), {0, 0, image_->width, image_->height});
     // Pixels set one by one go as points in their colour: the server sets
     // each where it is, with nothing around it read or written.
@@ -155,7 +155,6 @@ bool SurfacePresenter::Put(const Raster& screen, const DamageList& changed) {
               [this](Pixel pixel) { return ValueOf(pixel); });
     PutBoxes(screen, changed.Boxes(), limit);
     XFlush(display_);
-    return true;
 }
 
 void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& boxes,

@@ -31,7 +31,7 @@ public:
     int StoragePitch() const { return pitch_; }
     bool SharesMemory() const { return shared_; }
 
-    bool Put(const Raster& screen, const DamageList& changed) override;
+    void Put(const Raster& screen, const DamageList& changed) override;
 
 private:
     bool ShareMemory(Visual* visual, int depth, int width, int height);

@@ -8,14 +8,13 @@ namespace zarvo {
 ShmPresenter::ShmPresenter(BufferSink& sink, int width, int height)
     : sink_(sink), width_(std::max(width, 1)), height_(std::max(height, 1)) {}
 
-bool ShmPresenter::Put(const Raster& screen, const DamageList& changed) {
+void ShmPresenter::Put(const Raster& screen, const DamageList& changed) {
     // Pixels set one by one are damage of a pixel each; neighbours merge
     // into small boxes as boxes do, so a figure's line is a few boxes.
     for (const Rect& box : changed.Boxes()) pending_.Add(box);
     for (const Dot& d : changed.Dots()) pending_.Add({d.X, d.Y, d.X + 1, d.Y + 1});
-    Flush(screen);
     // Sent, or held to go out with the next frame: either way nothing is lost.
-    return true;
+    Flush(screen);
 }
 
 void ShmPresenter::Released(std::size_t index) {

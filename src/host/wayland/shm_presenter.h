@@ -40,7 +40,7 @@ public:
 
     ShmPresenter(BufferSink& sink, int width, int height);
 
-    bool Put(const Raster& screen, const DamageList& changed) override;
+    void Put(const Raster& screen, const DamageList& changed) override;
     // The compositor's answers, as they are read: what waited goes out at the
     // next Flush.
     void Released(std::size_t index);
