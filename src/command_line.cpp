@@ -19,17 +19,16 @@ constexpr const char* Help =
     "       zarvo --help | --version         (every option: one dash or two)\n"
     "Alone: the show full-screen on $WAYLAND_DISPLAY's compositor, else on $DISPLAY\n"
     "(--x11: on X anyway), ended by a key or a click, one copy per user and display.\n"
+    "  -window        an ordinary X window, 800 x 600 or -geometry's; a key ends it\n"
     "As a screen saver's display mode, on X, ended by SIGTERM and not by input:\n"
     "  -root          draw into the root window, or $XSCREENSAVER_WINDOW's\n"
     "  -window-id ID  draw into the X window ID (0x-prefixed hex, or decimal)\n"
     "  $XSCREENSAVER_WINDOW  the window to draw into when no option names one\n"
-    "  -window        a window of its own, 800 x 600 or -geometry's (not yet here)\n"
-    "  -display NAME  the X display to use instead of $DISPLAY\n"
-    "  -fps, -no-fps  the frame rate in a corner (not yet here), or none\n"
-    "  -mono, -install, -noinstall, -visual NAME, -pair, -sync: no effect here\n"
+    "Also: -display NAME the X display, -fps the frame rate (not yet here), -no-fps;\n"
+    "-mono, -install, -noinstall, -visual NAME, -pair, -sync: taken, no effect here\n"
     "Sound, looped: --sound FILE, none with --no-sound, else the first zarvo.wav of\n"
     "the program's folder, $XDG_CONFIG_HOME/zarvo (~/.config/zarvo), /usr/share/zarvo\n"
-    "A display mode draws at most 7680 x 4320; either starts again at a new size.\n"
+    "A window is drawn at most 7680 x 4320; the show starts again at a new size.\n"
     "SIGHUP, SIGQUIT, SIGUSR1/2, SIGALRM and the like end it as SIGTERM does.\n"
     "Exit status: 0 when the show ends (or another copy runs), 1 when no display\n"
     "can be opened or it does not answer within 5 s, 2 for a bad argument or an\n"
@@ -244,10 +243,6 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
 }
 
 std::string Unavailable(const Invocation& invocation) {
-    if (invocation.mode == RunMode::OrdinaryWindow) {
-        return "zarvo: -window is not available yet: the show runs full-screen, or in a screen "
-               "saver's window";
-    }
     if (invocation.framesPerSecond)
         return "zarvo: -fps is not available yet: no frame rate is shown";
     return {};

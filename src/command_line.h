@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/geometry.h"
 #include "host/host.h"
 
 namespace zarvo {
@@ -18,21 +19,12 @@ enum class RunMode {
 // The largest X window id: the protocol keeps the top three bits of an id zero.
 inline constexpr unsigned long MaxWindowId = 0x1FFFFFFFul;
 
-// The size and place that -geometry gives an ordinary window, as X writes them
-// ([=][WIDTHxHEIGHT][{+-}X{+-}Y]); what is not given keeps its default.
-struct Geometry {
-    int Width = 800, Height = 600;
-    bool Placed = false;  // X and Y given; a negative one counts from the right or bottom
-    int X = 0, Y = 0;
-    bool FromRight = false, FromBottom = false;
-};
-
 struct Invocation {
     RunMode mode = RunMode::Standalone;
     unsigned long windowId = 0;    // set only for GivenWindow, never 0 there
     std::string display;           // -display NAME: the display to use instead of $DISPLAY
     bool x11 = false;              // -x11: the standalone show on X even where Wayland runs
-    Geometry geometry;             // for OrdinaryWindow
+    Geometry geometry;             // for OrdinaryWindow: -geometry's, else 800 x 600
     bool framesPerSecond = false;  // -fps, unless a later -no-fps took it back
     SoundChoice sound;             // --sound FILE or --no-sound; no Places
     std::string error;  // one line, no newline: print it on stderr and exit with status 2
@@ -65,7 +57,7 @@ struct Invocation {
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow);
 
 // The line to refuse a run with when it asks for what this build cannot do
-// (an ordinary window, the frame rate), else an empty string.
+// (the frame rate), else an empty string.
 std::string Unavailable(const Invocation& invocation);
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 // zarvo: the full-screen show on the Wayland compositor or the X display of the
-// session, or, started the way screen savers start their display modes, the
-// show inside an X window of theirs.
+// session, the show in an ordinary X window of its own (-window), or, started
+// the way screen savers start their display modes, the show inside an X
+// window of theirs.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,16 +27,31 @@
 namespace {
 
 zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
+    zarvo::ShowPlace place;
     switch (invocation.mode) {
         case zarvo::RunMode::GivenWindow:
-            return {zarvo::ShowPlace::GivenWindow, invocation.windowId};
+            place.Where = zarvo::ShowPlace::GivenWindow;
+            place.WindowId = invocation.windowId;
+            break;
         case zarvo::RunMode::RootWindow:
-            return {zarvo::ShowPlace::RootWindow};
+            place.Where = zarvo::ShowPlace::RootWindow;
+            break;
+        case zarvo::RunMode::OrdinaryWindow:
+            place.Where = zarvo::ShowPlace::OrdinaryWindow;
+            place.Size = invocation.geometry;
+            break;
         case zarvo::RunMode::Standalone:
-        case zarvo::RunMode::OrdinaryWindow:  // refused before a host is made
             break;
     }
-    return {};
+    return place;
+}
+
+// The signals' column: a window of the program's own, full-screen or not,
+// closes as the show does; a screen saver's display mode dies of SIGTERM.
+zarvo::SignalMode SignalsOf(zarvo::RunMode mode) {
+    return mode == zarvo::RunMode::Standalone || mode == zarvo::RunMode::OrdinaryWindow
+               ? zarvo::SignalMode::Show
+               : zarvo::SignalMode::DisplayMode;
 }
 
 // The sound the command line asked for; when it named none, where else sound
@@ -110,12 +126,10 @@ int main(int argc, char** argv) {
     const zarvo::SoundChoice sound = SoundOf(invocation);
     // Before any thread starts: a display mode takes SIGTERM on a thread of
     // its own, with the signal blocked everywhere else.
-    zarvo::InstallSignals(invocation.mode == zarvo::RunMode::Standalone
-                              ? zarvo::SignalMode::Show
-                              : zarvo::SignalMode::DisplayMode,
-                          &zarvo::DesktopHost::HushSound);
+    zarvo::InstallSignals(SignalsOf(invocation.mode), &zarvo::DesktopHost::HushSound);
     // The full-screen show goes on the session's Wayland compositor where one
-    // runs; the display modes draw in X windows, and --x11 asks for X.
+    // runs; the display modes and an ordinary window are X windows, and --x11
+    // asks for X.
     if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11 &&
         Set("WAYLAND_DISPLAY")) {
         std::unique_ptr<zarvo::WaylandDisplay> wayland = zarvo::WaylandDisplay::Connect();

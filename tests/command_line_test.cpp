@@ -191,8 +191,8 @@ TEST(CommandLine, WhatThisBuildCannotShowIsRefusedInOneLine) {
         {{"-no-fps"}, ""},
         {{"-geometry", "640x480"}, ""},  // without -window it sizes nothing
         {{"-window", "-root"}, ""},
-        {{"-window"}, "zarvo: -window is not available yet"},
-        {{"--window", "--geometry", "640x480"}, "zarvo: -window is not available yet"},
+        {{"-window"}, ""},
+        {{"--window", "--geometry", "640x480+10-10"}, ""},
         {{"-fps"}, "zarvo: -fps is not available yet"},
         {{"--root", "--fps"}, "zarvo: -fps is not available yet"},
     };

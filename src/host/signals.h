@@ -1,6 +1,7 @@
 // What each signal does to the program, in one table for the two ways it
-// runs, installed once by main before any thread starts; and the state its
-// handlers share, which this file alone owns.
+// runs (the show in a window of its own, full-screen or -window's, and a
+// screen saver's display mode), installed once by main before any thread
+// starts; and the state its handlers share, which this file alone owns.
 //
 //   signal                         the show                  a display mode
 //   SIGTERM                        close                     die of SIGTERM

@@ -3,8 +3,9 @@
 Each one, in both spellings, lets a display mode run: it draws its backdrop on
 the root window, plays the sound it was told to, and dies of SIGTERM, saying
 nothing. -display picks the display whatever $DISPLAY says. What this build
-cannot show (-window, -fps) and what display modes do not share (-delay) are
-refused in one line with status 2, before any window opens."""
+cannot show (-fps) and what display modes do not share (-delay) are refused
+in one line with status 2, before any window opens. (-window is
+test_own_window.py's.)"""
 
 import os
 import signal
@@ -87,8 +88,6 @@ class Options(unittest.TestCase):
     def test_what_this_build_cannot_show_and_what_is_unknown_are_refused(self):
         cases = [(["-fps"], "-fps is not available"), (["--fps"], "-fps is not available"),
                  (["-root", "--fps"], "-fps is not available"),
-                 (["-window"], "-window is not available"),
-                 (["--window", "--geometry", "640x480"], "-window is not available"),
                  (["-delay", "5"], 'unknown argument "-delay"'),
                  (["--delay", "5"], 'unknown argument "--delay"')]
         with harness.Display(800, 600) as d:

@@ -6,6 +6,7 @@ display mode its window.
         window = x.create(60, 50, 640, 480)   # mapped, grey, at a known place
         x.resize(window, 400, 300)
         x.destroy(window)
+        x.close_window(other)                 # a window manager's close, to another client's window
 
 The connection stays open for as long as the windows should live: X destroys
 a client's windows when its connection closes.
@@ -36,6 +37,25 @@ _xlib.XStringToKeysym.restype = ctypes.c_ulong
 _xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
 _xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
 _xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+_xlib.XInternAtom.restype = ctypes.c_ulong
+_xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.c_void_p]
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
 
 _xtst = ctypes.CDLL("libXtst.so.6")
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -132,6 +152,21 @@ class Client:
             raise RuntimeError("no key for %s" % name)
         _xtst.XTestFakeKeyEvent(self._display, code, 1, 0)
         _xtst.XTestFakeKeyEvent(self._display, code, 0, 0)
+        _xlib.XSync(self._display, 0)
+
+    def close_window(self, window):
+        """Asks the window's client to close it, as a window manager's close
+        button does: a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind."""
+        event = _Event()
+        message = event.client
+        message.type = _CLIENT_MESSAGE
+        message.window = window
+        message.message_type = _xlib.XInternAtom(self._display, b"WM_PROTOCOLS", 0)
+        message.format = 32
+        message.data[0] = _xlib.XInternAtom(self._display, b"WM_DELETE_WINDOW", 0)
+        message.data[1] = 0  # CurrentTime
+        if not _xlib.XSendEvent(self._display, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("the close request could not be sent")
         _xlib.XSync(self._display, 0)
 
     def cursor_shown(self):

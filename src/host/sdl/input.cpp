@@ -47,6 +47,24 @@ ShowInput OfWindowEvent(const SDL_Event& event) {
     }
 }
 
+// A key pressed or let go: what the show makes of it, the keys held since
+// the window appeared left out.
+ShowInput OfKey(const SDL_Event& event, Display* display, HeldKeys& held) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (event.type == SDL_KEYUP) {
+        if (held.Holds(key)) held.ForgetReleased(display);
+        return {};
+    }
+    // SDL reports modifiers already held when the window appears as
+    // pressed on it.
+    if (held.Holds(key)) return {};
+    const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key & 0xFFFF;
+    const Uint16 mod = event.key.keysym.mod;
+    const int shift = ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
+                      ((mod & KMOD_ALT) != 0 ? 4 : 0);
+    return {ShowInput::Key, code, shift};
+}
+
 }  // namespace
 
 void HeldKeys::NoteHeldModifiers(Display* display) {
@@ -78,22 +96,9 @@ ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, Hel
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             return {ShowInput::Click};
-        case SDL_KEYDOWN: {
-            const SDL_Keycode key = event.key.keysym.sym;
-            // SDL reports modifiers already held when the window appears as
-            // pressed on it.
-            if (held.Holds(key)) break;
-            const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key & 0xFFFF;
-            const Uint16 mod = event.key.keysym.mod;
-            const int shift = ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
-                              ((mod & KMOD_ALT) != 0 ? 4 : 0);
-            return {ShowInput::Key, code, shift};
-        }
+        case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (held.Holds(event.key.keysym.sym)) {
-                held.ForgetReleased(static_cast<Display*>(show.XDisplay()));
-            }
-            break;
+            return OfKey(event, show.XDisplay(), held);
         case SDL_SYSWMEVENT:
             if (show.IsScreenResize(event)) return {ShowInput::ScreenResized};
             break;
@@ -108,6 +113,24 @@ ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, Hel
                 return {ShowInput::Close, 0, 0, FormControlMenu};
             }
             break;
+        default:
+            break;
+    }
+    return {};
+}
+
+ShowInput TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId, _XDisplay* display,
+                               HeldKeys& held) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return OfKey(event, display, held);
+        case SDL_QUIT:  // closed by its window manager
+            return {ShowInput::Close, 0, 0, AppWindows};
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != windowId) break;
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) return {ShowInput::Resized};
+            return OfWindowEvent(event);
         default:
             break;
     }

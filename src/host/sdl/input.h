@@ -1,8 +1,9 @@
 // SDL's events as the show's: a click, a key with its shift state, a request
-// to close, a part of the window to draw again, a module's window resized or
-// gone, the screen resized under the show's own window. Modifier keys already
-// held when the window appears (the short-cut that started the program, say)
-// end nothing until let go and pressed again.
+// to close, a part of the window to draw again, a module's or an ordinary
+// window resized, a module's window gone, the screen resized under the show's
+// own window. Modifier keys already held when the window appears (the
+// short-cut that started the program, say) end nothing until let go and
+// pressed again.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ private:
 // The standalone show's input: every key and click ends it, on its window
 // and on the covers.
 ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, HeldKeys& held);
+// An ordinary window's (windowId SDL's id of it): a key ends it, and so does
+// its window manager's close; a click only focuses it.
+ShowInput TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId, _XDisplay* display,
+                               HeldKeys& held);
 // A display mode's: it ends when the screen saver ends it, not on input.
 ShowInput TranslateModuleEvent(const SDL_Event& event, const ModuleWindow& module);
 

@@ -22,6 +22,8 @@ public:
 
     static constexpr DesktopRules kRules{
         .SingleCopy = false, .SoundOncePerDisplay = true, .ClosedBySignals = false};
+    // A screen saver runs it: SDL would otherwise keep that very screen saver away.
+    static constexpr bool kAllowsScreenSaver = true;
     Rect Bounds() const override;
     int Depth() const override;
     void OpenWindow() override {}

@@ -9,6 +9,7 @@
 #include "host/sdl/presenters.h"
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/show_stage.h"
+#include "host/sdl/window_stage.h"
 
 namespace zarvo {
 
@@ -23,7 +24,8 @@ constexpr double kSdlPumpSeconds = 1;
 // end the process.
 DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
     DisplayFacts facts = kept.Facts();
-    if (place.Where == ShowPlace::OwnWindow) return facts;
+    if (place.Where == ShowPlace::OwnWindow || place.Where == ShowPlace::OrdinaryWindow)
+        return facts;
     const unsigned long window = place.Where == ShowPlace::RootWindow ? facts.Root : place.WindowId;
     const WindowFacts given = kept.Window(window);
     if (!given.Exists) {
@@ -36,22 +38,54 @@ DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
     return facts;
 }
 
+// What each place asks of the host, the one choice made on it: the stage's
+// rules, whether screen savers may blank meanwhile, and the stage itself.
+struct StageChoice {
+    DesktopRules Rules;
+    bool AllowScreenSaver;
+};
+
+StageChoice ChoiceFor(const ShowPlace& place) {
+    switch (place.Where) {
+        case ShowPlace::OwnWindow:
+            return {ShowStage::kRules, ShowStage::kAllowsScreenSaver};
+        case ShowPlace::OrdinaryWindow:
+            return {WindowStage::kRules, WindowStage::kAllowsScreenSaver};
+        case ShowPlace::GivenWindow:
+        case ShowPlace::RootWindow:
+            break;
+    }
+    return {ModuleStage::kRules, ModuleStage::kAllowsScreenSaver};
+}
+
+std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
+                                 const KeptConnection& kept, const DisplayFacts& display) {
+    switch (place.Where) {
+        case ShowPlace::OwnWindow:
+            return std::make_unique<ShowStage>(video, display.Depth);
+        case ShowPlace::OrdinaryWindow: {
+            const WindowFacts screen = kept.Window(display.Root);
+            return std::make_unique<WindowStage>(place.Size, screen.Width, screen.Height,
+                                                 display.Depth);
+        }
+        case ShowPlace::GivenWindow:
+            return std::make_unique<ModuleStage>(place.WindowId);
+        case ShowPlace::RootWindow:
+            break;
+    }
+    return std::make_unique<ModuleStage>(display.Root);
+}
+
 }  // namespace
 
-SdlHost::SdlHost(ShowPlace place)
-    : DesktopHost(place.Where == ShowPlace::OwnWindow ? ShowStage::kRules : ModuleStage::kRules) {
+SdlHost::SdlHost(ShowPlace place) : DesktopHost(ChoiceFor(place).Rules) {
     UseOnlyARunningSessionBus();
     kept_ = std::make_unique<KeptConnection>();
     display_ = Probe(*kept_, place);
     const WatchedStage stage = ServerStage();
     video_ = std::make_unique<SdlVideo>(
-        VideoHints{.AllowScreenSaver = place.Where != ShowPlace::OwnWindow, .Display = &display_});
-    if (place.Where == ShowPlace::OwnWindow) {
-        stage_ = std::make_unique<ShowStage>(*video_, display_.Depth);
-    } else {
-        stage_ = std::make_unique<ModuleStage>(
-            place.Where == ShowPlace::RootWindow ? display_.Root : place.WindowId);
-    }
+        VideoHints{.AllowScreenSaver = ChoiceFor(place).AllowScreenSaver, .Display = &display_});
+    stage_ = StageFor(place, *video_, *kept_, display_);
     StartPumping(*this);
     Waits().SetRegularRead(kSdlPumpSeconds);
     if (const double frame = video_->Frame(); frame > 0) SetFrame(frame);

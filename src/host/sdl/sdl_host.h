@@ -3,7 +3,7 @@
 // what changed goes to the window at most once a frame, and drawing on the
 // window is paced so the show looks the same on any machine and sleeps
 // instead of spinning (DesktopHost). Where the show is drawn and how it ends
-// is the stage's (ShowStage, ModuleStage), chosen once here.
+// is the stage's (ShowStage, WindowStage, ModuleStage), chosen once here.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "host/desktop/desktop_host.h"
 #include "host/event_wait.h"
+#include "host/geometry.h"
 #include "host/sdl/x11.h"
 
 union SDL_Event;
@@ -22,11 +23,13 @@ class SdlVideo;
 class XStage;
 struct ShowInput;
 
-// Where the show is drawn: a window of its own, or, as a display mode, a
-// window given by id or the screen's root window.
+// Where the show is drawn: a full-screen window of its own, an ordinary
+// window of its own, or, as a display mode, a window given by id or the
+// screen's root window.
 struct ShowPlace {
-    enum Kind { OwnWindow, GivenWindow, RootWindow } Where = OwnWindow;
+    enum Kind { OwnWindow, OrdinaryWindow, GivenWindow, RootWindow } Where = OwnWindow;
     unsigned long WindowId = 0;  // for GivenWindow
+    Geometry Size;               // for OrdinaryWindow
 };
 
 class SdlHost final : public DesktopHost, private EventLink {

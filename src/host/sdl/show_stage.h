@@ -22,6 +22,8 @@ public:
     ~ShowStage() override;
 
     static constexpr DesktopRules kRules{};
+    // The show keeps screen savers from blanking over it.
+    static constexpr bool kAllowsScreenSaver = false;
     Rect Bounds() const override { return bounds_; }
     int Depth() const override { return depth_; }
     void OpenWindow() override;

@@ -1,8 +1,9 @@
 // Where and how the show runs on an X display, chosen once at the start:
 // the standalone show, on a window of its own over the primary monitor with
-// every other monitor covered, or a display mode, in a window a screen saver
-// owns (or the root window). The host passes its calls on to the stage and
-// branches on neither.
+// every other monitor covered; the show in an ordinary window of its own, for
+// trying it out; or a display mode, in a window a screen saver owns (or the
+// root window). The host passes its calls on to the stage and branches on
+// none of them.
 #pragma once
 
 #include <memory>
