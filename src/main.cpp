@@ -15,7 +15,6 @@
 
 #include "app/form1.h"
 #include "command_line.h"
-#include "host/desktop/desktop_host.h"
 #include "host/desktop/single_copy_lock.h"
 #include "host/files.h"
 #include "host/quoted.h"
@@ -126,7 +125,7 @@ int main(int argc, char** argv) {
     const zarvo::SoundChoice sound = SoundOf(invocation);
     // Before any thread starts: a display mode takes SIGTERM on a thread of
     // its own, with the signal blocked everywhere else.
-    zarvo::InstallSignals(SignalsOf(invocation.mode), &zarvo::DesktopHost::HushSound);
+    zarvo::InstallSignals(SignalsOf(invocation.mode));
     // The full-screen show goes on the session's Wayland compositor where one
     // runs; the display modes and an ordinary window are X windows, and --x11
     // asks for X.

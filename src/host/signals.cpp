@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <iterator>
 #include <mutex>
@@ -33,6 +34,7 @@ namespace {
 volatile sig_atomic_t heard = 0;
 int readEnd = -1, writeEnd = -1;
 int watchReadEnd = -1, watchWriteEnd = -1;
+std::atomic<bool> hushed{false};
 
 std::mutex& EndingHold() {
     static std::mutex held;
@@ -148,6 +150,10 @@ bool TakeCloseRequest() {
     }
     return true;
 }
+
+void HushSound() { hushed.store(true, std::memory_order_relaxed); }
+
+bool SoundHushed() { return hushed.load(std::memory_order_relaxed); }
 
 EndingHeldOff::EndingHeldOff() { EndingHold().lock(); }
 

@@ -44,10 +44,12 @@ extern const std::size_t kSignalTableRows;
 
 SignalAction ActionOf(int number, SignalMode mode);
 
-// Installs the table for mode. hush, for a display mode, runs first when it
-// dies: it must be quick and safe beside anything else the process does.
-// Threads started before this call would take SIGTERM themselves.
-void InstallSignals(SignalMode mode, void (*hush)() = nullptr);
+void HushSound();
+
+// Installs the table for mode. beforeDeath, for a display mode, runs first
+// when it dies: it must be quick and safe beside anything else the process
+// does. Threads started before this call would take SIGTERM themselves.
+void InstallSignals(SignalMode mode, void (*beforeDeath)() = HushSound);
 // The show's signals back to what they were before InstallSignals (tests).
 void UninstallSignals();
 
@@ -70,6 +72,10 @@ public:
     EndingHeldOff(const EndingHeldOff&) = delete;
     EndingHeldOff& operator=(const EndingHeldOff&) = delete;
 };
+
+// The sound silenced for good, from the next buffer on, as a display mode
+// dies; read by the sound as it fills each buffer.
+bool SoundHushed();
 
 // Waits until no ending is held off, and holds every later moment off for
 // good: called just before the process ends itself from another thread.

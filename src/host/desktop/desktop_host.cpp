@@ -13,7 +13,7 @@ DesktopHost::DesktopHost(DesktopRules rules)
     // Where the show's thread is stuck on a server that does not answer, a
     // close the signals asked for ends the process from here, silent.
     : watchdog_(std::make_unique<Watchdog>(rules.ClosedBySignals ? CloseWatchFd() : -1,
-                                           [] { SdlSound::Hush(); })),
+                                           [] { HushSound(); })),
       rules_(rules),
       text_(std::make_unique<SdlText>(kCaptionDotsPerInch)) {}
 
@@ -24,8 +24,6 @@ DesktopHost::~DesktopHost() {
     soundLock_.reset();
     lock_.reset();
 }
-
-void DesktopHost::HushSound() { SdlSound::Hush(); }
 
 void DesktopHost::StartPumping(EventLink& connection) {
     link_ = std::make_unique<ClosingLink>(*this, connection);

@@ -38,9 +38,6 @@ class DesktopHost : public RasterHost {
 public:
     ~DesktopHost() override;
     DesktopHost(const DesktopHost&) = delete;
-    // Silences every sound from the next buffer on, for good; safe from any
-    // thread at any time (a display mode's death).
-    static void HushSound();
     DesktopHost& operator=(const DesktopHost&) = delete;
 
     // Captions are drawn as on a 96-dpi screen whatever the desktop says:

@@ -20,6 +20,7 @@
 
 #include "host/desktop/wave_header.h"
 #include "host/host.h"
+#include "host/signals.h"
 
 namespace zarvo {
 
@@ -58,8 +59,6 @@ constexpr int kBuffersPerSecond = 50;
 // The resampler's padding, in frames, beside what it converts: its reach,
 // which grows with the ratio when the rate goes down.
 constexpr std::uint64_t kResamplerReach = 512;
-
-std::atomic<bool> hushed{false};
 
 // ALSA reports a missing sound card on stderr by itself; the show stays silent.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -310,7 +309,7 @@ struct SdlSound::Impl {
     // same fill when the end comes, so the seam has neither gap nor silence.
     static void SDLCALL Fill(void* self, Uint8* out, int length) {
         auto& s = *static_cast<Impl*>(self);
-        if (hushed.load(std::memory_order_relaxed)) {
+        if (SoundHushed()) {
             std::memset(out, s.silence, static_cast<std::size_t>(length));
             return;
         }
@@ -364,8 +363,6 @@ struct SdlSound::Impl {
 SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {}
 
 SdlSound::~SdlSound() { impl_->Stop(); }
-
-void SdlSound::Hush() { hushed.store(true, std::memory_order_relaxed); }
 
 std::int32_t SdlSound::Play(const char* path, unsigned flags) {
     // Any request first ends what plays: a stop, and a new start alike.

@@ -55,10 +55,6 @@ public:
     // and SND_NODEFAULT + SND_FILENAME: stops it.
     std::int32_t Play(const char* path, unsigned flags);
 
-    // Silences every sound from the next buffer on, for good; safe to call
-    // from any thread at any time, and it takes no lock.
-    static void Hush();
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

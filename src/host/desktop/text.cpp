@@ -16,10 +16,6 @@ namespace zarvo {
 
 namespace {
 
-// Fontconfig's own defaults are process-wide; they are let go when the last
-// text renderer goes.
-int fontconfigUsers = 0;
-
 FontFile FaceOf(FcPattern* pattern) {
     FontFile face;
     FcChar8* s = nullptr;
@@ -169,9 +165,9 @@ SdlText::SdlText(double dotsPerInch) : impl_(std::make_unique<Impl>()) {
     if (std::isfinite(dotsPerInch) && dotsPerInch > 0) impl_->Dpi = dotsPerInch;
     if (TTF_Init() != 0) return;
     impl_->TtfUp = true;
-    impl_->FontconfigUp = true;
-    ++fontconfigUsers;
-    // Read now, not when the first caption is drawn: it takes a while.
+    // A configuration of its own, read now, not when the first caption is
+    // drawn: it takes a while. Fontconfig's process-wide caches are left to
+    // go with the process, whatever other renderer may still use them.
     impl_->Config = FcInitLoadConfigAndFonts();
 }
 
@@ -183,7 +179,6 @@ SdlText::~SdlText() {
     }
     if (impl_->Config) FcConfigDestroy(impl_->Config);
     if (impl_->TtfUp) TTF_Quit();
-    if (impl_->FontconfigUp && --fontconfigUsers == 0) FcFini();
 }
 
 bool SdlText::Available(std::string_view face) { return impl_->Named(face).Available(); }

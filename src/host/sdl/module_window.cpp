@@ -13,7 +13,6 @@
 namespace zarvo {
 
 ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
-    WatchWindow(id);
     // Else SDL marks the window as a place to drop files on, for good.
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
@@ -29,34 +28,40 @@ ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
     }
     auto* display = info.info.x11.display;
     xDisplay_ = display;
+    watched_ = std::make_unique<WatchedWindow>(display, id);
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, id, &attributes);
+    if (XGetWindowAttributes(display, id, &attributes) == 0) {
+        SDL_DestroyWindow(window_);
+        throw WindowUnusable("window " + WindowName(id) + " went away");
+    }
     // SDL selects no events on a window it did not make. Changes of size and
     // exposures are all the show needs; button presses could not be had
     // anyway (only one client may select them: the owner).
     XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
     // Read once the events are selected, so that any later change of size is heard of.
-    XGetWindowAttributes(display, id, &attributes);
+    const Status read = XGetWindowAttributes(display, id, &attributes);
     XSync(display, False);
-    if (WatchedWindowGone()) {
+    if (read == 0 || watched_->Gone()) {
         SDL_DestroyWindow(window_);
         throw WindowUnusable("window " + WindowName(id) + " went away");
     }
-    visual_ = attributes.visual;
     depth_ = attributes.depth;
     Resize(attributes.width, attributes.height);
     // How the window's destruction is heard of: SDL passes it on only as a raw X event.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-ModuleWindow::~ModuleWindow() { SDL_DestroyWindow(window_); }
+ModuleWindow::~ModuleWindow() {
+    watched_.reset();
+    SDL_DestroyWindow(window_);
+}
 
 bool ModuleWindow::FollowSize() {
     // Asked of the server rather than taken from the event: of several
     // changes queued, only the last counts.
     const WindowFacts facts = ReadWindow(xDisplay_, id_);
     if (!facts.Exists) {
-        NoteWatchedWindowGone();
+        watched_->NoteGone();
         return false;
     }
     if (facts.Width == width_ && facts.Height == height_) return false;
@@ -78,10 +83,10 @@ bool ModuleWindow::IsItsEnd(const SDL_Event& event) const {
         message->msg.x11.event.xdestroywindow.window != id_) {
         return false;
     }
-    NoteWatchedWindowGone();
+    watched_->NoteGone();
     return true;
 }
 
-bool ModuleWindow::Gone() const { return WatchedWindowGone(); }
+bool ModuleWindow::Gone() const { return watched_->Gone(); }
 
 }  // namespace zarvo

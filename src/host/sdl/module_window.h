@@ -2,7 +2,10 @@
 // destroyed or unmapped; its size followed; its end noticed.
 #pragma once
 
+#include <memory>
+
 #include "host/raster.h"
+#include "host/sdl/x11.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -30,7 +33,6 @@ public:
     Rect Bounds() const { return bounds_; }  // what is drawn, at (0, 0)
     // The window is larger than what is drawn of it.
     bool Clipped() const { return width_ > bounds_.Width() || height_ > bounds_.Height(); }
-    void* XVisual() const { return visual_; }
     int Depth() const { return depth_; }
 
     // After a change of size is reported: true when the window now has
@@ -46,8 +48,8 @@ private:
 
     unsigned long id_;
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<WatchedWindow> watched_;
     _XDisplay* xDisplay_ = nullptr;
-    void* visual_ = nullptr;
     int depth_ = 0;
     int width_ = 0, height_ = 0;  // the whole window
     Rect bounds_;

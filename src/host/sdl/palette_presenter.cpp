@@ -12,7 +12,8 @@ namespace zarvo {
 PalettePresenter::PalettePresenter(Display* display, Window window, int width, int height)
     : display_(display), window_(window) {
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window_, &attributes);
+    // A display mode's window may be gone already: nothing is then presented.
+    if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
     const int screen = XScreenNumberOfScreen(attributes.screen);
     if (attributes.visual == DefaultVisual(display_, screen)) {
         // A colormap of the window's own would have no colours allocated in

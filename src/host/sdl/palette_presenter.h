@@ -44,7 +44,7 @@ private:
 
     Display* display_;
     Window window_;
-    Colormap colormap_;
+    Colormap colormap_ = 0;
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     std::vector<char> bytes_;

@@ -27,7 +27,12 @@ ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
     if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         xDisplay_ = info.info.x11.display;
         xWindow_ = info.info.x11.window;
-        WatchScreenSize();
+        try {
+            WatchScreenSize();
+        } catch (...) {
+            SDL_DestroyWindow(window_);
+            throw;
+        }
     }
     CoverOtherDisplays();
 }
@@ -37,10 +42,14 @@ void ShowWindow::WatchScreenSize() {
     auto* display = static_cast<Display*>(xDisplay_);
     root_ = DefaultRootWindow(display);
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, root_, &attributes);
+    if (XGetWindowAttributes(display, root_, &attributes) == 0) {
+        throw HostUnavailable("the screen's root window cannot be read");
+    }
     XSelectInput(display, root_, attributes.your_event_mask | StructureNotifyMask);
     // Read once the events are selected, so that any later change is heard of.
-    XGetWindowAttributes(display, root_, &attributes);
+    if (XGetWindowAttributes(display, root_, &attributes) == 0) {
+        throw HostUnavailable("the screen's root window cannot be read");
+    }
     rootWidth_ = attributes.width;
     rootHeight_ = attributes.height;
     // SDL passes the root's changes on only as raw X events.
@@ -88,7 +97,10 @@ void ShowWindow::CoverOtherDisplays() {
         // Black as the server's own background: every exposure is painted
         // black at once, at any depth, with nothing sent from here.
         XWindowAttributes attributes{};
-        XGetWindowAttributes(display, info.info.x11.window, &attributes);
+        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) {
+            SDL_DestroyWindow(window);
+            continue;
+        }
         XSetWindowBackground(display, info.info.x11.window, BlackPixelOfScreen(attributes.screen));
         covers_.push_back(window);
         covered.push_back(area);

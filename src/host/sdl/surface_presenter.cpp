@@ -24,7 +24,8 @@ SurfacePresenter::SurfacePresenter(Display* display, Window window, int width, i
     width = std::max(width, 1);
     height = std::max(height, 1);
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window_, &attributes);
+    // A display mode's window may be gone already: nothing is then presented.
+    if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
     Visual* visual = attributes.visual;
     const int depth = attributes.depth;
     gc_ = XCreateGC(display_, window_, 0, nullptr);

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "host/host.h"
 #include "host/quoted.h"
@@ -22,22 +25,52 @@ namespace zarvo {
 
 namespace {
 
-// Errors noted while an XErrorsNoted lives; Xlib's handlers are the process's.
-bool errorNoted = false;
-int NoteError(Display*, XErrorEvent*) {
-    errorNoted = true;
-    return 0;
+// What a connection expects of its errors, kept with the connection itself
+// (Xlib's context table), where the handler, which is the process's, finds it.
+struct ConnectionErrors {
+    std::vector<bool*> noted;  // of the XErrorsNoted living on it, innermost last
+    XID watched = 0;           // a display mode's window
+    bool watchedGone = false;
+    int users = 0;
+};
+
+// The same context every time it is asked for, with nothing to keep.
+XContext ErrorsContext() { return XStringToContext("zarvo-x-errors"); }
+
+ConnectionErrors* ErrorsOf(Display* display) {
+    XPointer found = nullptr;
+    if (XFindContext(display, 0, ErrorsContext(), &found) != 0) return nullptr;
+    return reinterpret_cast<ConnectionErrors*>(found);
 }
 
-// X errors that are expected rather than the end of the process. SDL wakes
-// its own wait for events by sending an event to the window over a second
-// connection, which can reach the server after the window is destroyed at
-// the end. A module's window belongs to the screen saver, which may destroy
-// it while the show still draws in it: that is noted, and the show ends.
-XID watchedWindow = 0;
-bool watchedGone = false;
-XErrorHandler xlibHandler = nullptr;
+ConnectionErrors& TakeErrors(Display* display) {
+    ConnectionErrors* errors = ErrorsOf(display);
+    if (errors == nullptr) {
+        errors = new ConnectionErrors;
+        XSaveContext(display, 0, ErrorsContext(), reinterpret_cast<XPointer>(errors));
+    }
+    ++errors->users;
+    return *errors;
+}
+
+void LetGoOfErrors(Display* display) {
+    ConnectionErrors* errors = ErrorsOf(display);
+    if (errors == nullptr || --errors->users > 0) return;
+    XDeleteContext(display, 0, ErrorsContext());
+    delete errors;
+}
+
+// Xlib's own handler, which reports the error and ends the process.
+int XlibDefault(Display* display, XErrorEvent* error) {
+    const XErrorHandler current = XSetErrorHandler(nullptr);
+    const XErrorHandler xlib = XSetErrorHandler(current);
+    return xlib != nullptr && xlib != current ? xlib(display, error) : 0;
+}
+
 int ExpectedErrors(Display* display, XErrorEvent* error) {
+    // SDL wakes its own wait for events by sending an event to the window
+    // over a second connection, which can reach the server after the window
+    // is destroyed at the end.
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
     // After each change to a window SDL asks where it now lies, through its
     // parent: the root has none (resource 0), nor has a window just
@@ -46,13 +79,21 @@ int ExpectedErrors(Display* display, XErrorEvent* error) {
         (error->request_code == X_TranslateCoords || error->request_code == X_QueryTree)) {
         return 0;
     }
-    // Once a module's window is gone, whatever still refers to it or to
-    // what was made on it (a graphics context, say) fails in turn.
-    if (watchedWindow != 0 && (error->resourceid == watchedWindow || watchedGone)) {
-        if (error->error_code == BadWindow || error->error_code == BadDrawable) watchedGone = true;
-        return 0;
+    if (ConnectionErrors* errors = ErrorsOf(display)) {
+        if (!errors->noted.empty()) {
+            for (bool* noted : errors->noted) *noted = true;
+            return 0;
+        }
+        // Once a display mode's window is gone, whatever still refers to it
+        // or to what was made on it (a graphics context, say) fails in turn.
+        if (errors->watched != 0 && (error->resourceid == errors->watched || errors->watchedGone)) {
+            if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+                errors->watchedGone = true;
+            }
+            return 0;
+        }
     }
-    return xlibHandler != nullptr ? xlibHandler(display, error) : 0;
+    return XlibDefault(display, error);
 }
 
 // Where stderr goes for a while: nowhere, then back.
@@ -121,12 +162,15 @@ Display* OpenQuietly() {
 
 }  // namespace
 
-KeptConnection::KeptConnection() : display_(OpenQuietly()) {}
+KeptConnection::KeptConnection() : display_(OpenQuietly()) {
+    // Before its first question about a window that may not be there.
+    ExpectXErrors();
+}
 
-KeptConnection::~KeptConnection() { XCloseDisplay(static_cast<Display*>(display_)); }
+KeptConnection::~KeptConnection() { XCloseDisplay(display_); }
 
 DisplayFacts KeptConnection::Facts() const {
-    auto* display = static_cast<Display*>(display_);
+    Display* display = display_;
     const int screen = DefaultScreen(display);
     DisplayFacts facts;
     facts.Depth = DefaultDepth(display, screen);
@@ -138,27 +182,41 @@ DisplayFacts KeptConnection::Facts() const {
 
 WindowFacts KeptConnection::Window(unsigned long id) const { return ReadWindow(display_, id); }
 
-XErrorsNoted::XErrorsNoted(void* display) : display_(display) {
+XErrorsNoted::XErrorsNoted(Display* display) : display_(display) {
     // Errors of earlier requests are not this one's to note.
-    XSync(static_cast<Display*>(display_), False);
-    errorNoted = false;
-    earlier_ = reinterpret_cast<void*>(XSetErrorHandler(NoteError));
+    XSync(display_, False);
+    TakeErrors(display_).noted.push_back(&noted_);
 }
 
 XErrorsNoted::~XErrorsNoted() {
-    XSync(static_cast<Display*>(display_), False);
-    XSetErrorHandler(reinterpret_cast<XErrorHandler>(earlier_));
+    XSync(display_, False);
+    if (ConnectionErrors* errors = ErrorsOf(display_)) errors->noted.pop_back();
+    LetGoOfErrors(display_);
 }
 
-bool XErrorsNoted::Any() const {
-    // Asked after a reply, or after XSync: by then the error, if any, has come.
-    return errorNoted;
+WatchedWindow::WatchedWindow(Display* display, unsigned long id) : display_(display) {
+    ConnectionErrors& errors = TakeErrors(display_);
+    errors.watched = id;
+    errors.watchedGone = false;
 }
 
-void XErrorsNoted::Reset() { errorNoted = false; }
+WatchedWindow::~WatchedWindow() {
+    // What was asked while it was watched has its errors, if any, noted.
+    XSync(display_, False);
+    if (ConnectionErrors* errors = ErrorsOf(display_)) errors->watched = 0;
+    LetGoOfErrors(display_);
+}
 
-WindowFacts ReadWindow(void* connection, unsigned long id) {
-    auto* display = static_cast<Display*>(connection);
+bool WatchedWindow::Gone() const {
+    const ConnectionErrors* errors = ErrorsOf(display_);
+    return errors != nullptr && errors->watchedGone;
+}
+
+void WatchedWindow::NoteGone() {
+    if (ConnectionErrors* errors = ErrorsOf(display_)) errors->watchedGone = true;
+}
+
+WindowFacts ReadWindow(Display* display, unsigned long id) {
     XWindowAttributes attributes{};
     Status got = 0;
     bool failed = false;
@@ -177,18 +235,7 @@ WindowFacts ReadWindow(void* connection, unsigned long id) {
     return facts;
 }
 
-void ExpectXErrors() {
-    const XErrorHandler earlier = XSetErrorHandler(ExpectedErrors);
-    if (earlier != ExpectedErrors) xlibHandler = earlier;
-}
-
-void WatchWindow(unsigned long id) {
-    watchedWindow = id;
-    watchedGone = false;
-}
-
-bool WatchedWindowGone() { return watchedGone; }
-void NoteWatchedWindowGone() { watchedGone = true; }
+void ExpectXErrors() { XSetErrorHandler(ExpectedErrors); }
 
 std::string WindowName(unsigned long id) {
     char text[24];

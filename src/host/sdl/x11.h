@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+struct _XDisplay;
+
 namespace zarvo {
 
 // The window a module was given cannot be drawn into (there is no such
@@ -54,42 +56,56 @@ public:
     WindowFacts Window(unsigned long id) const;
 
 private:
-    void* display_;
+    _XDisplay* display_;
 };
 
-// A window's facts on a connection (an Xlib Display), a bad id being an
-// answer rather than the end of the process.
-WindowFacts ReadWindow(void* display, unsigned long id);
+// A window's facts on a connection, a bad id being an answer rather than
+// the end of the process.
+WindowFacts ReadWindow(_XDisplay* display, unsigned long id);
 
-// While it lives, X errors on that connection (an Xlib Display) are noted
-// instead of ending the process: for questions about windows that may be gone
-// by the time they are asked. Requests before it are synced first.
+// While it lives, X errors on that connection are noted instead of ending
+// the process: for questions about windows that may be gone by the time they
+// are asked. Requests before it are synced first. They nest: an error noted
+// by an inner one is noted by every one around it.
 class XErrorsNoted {
 public:
-    explicit XErrorsNoted(void* display);
+    explicit XErrorsNoted(_XDisplay* display);
     ~XErrorsNoted();
     XErrorsNoted(const XErrorsNoted&) = delete;
     XErrorsNoted& operator=(const XErrorsNoted&) = delete;
 
     // An error came since it was made, or since Reset; ask after a reply.
-    bool Any() const;
-    void Reset();
+    bool Any() const { return noted_; }
+    void Reset() { noted_ = false; }
 
 private:
-    void* display_;
-    void* earlier_;  // the handler to put back
+    _XDisplay* display_;
+    bool noted_ = false;
 };
 
-// Sets the handler for the X errors that are expected; before SDL starts, so
-// that SDL hands errors on to it and puts it back, not Xlib's, when it closes
-// its connections. Every other error goes on to Xlib's handler, which reports
-// it and exits.
+// A window that its owner may destroy while the show still draws in it (a
+// display mode's): errors about it, and about what was made on it, are
+// noted on its connection rather than fatal, for as long as this lives.
+class WatchedWindow {
+public:
+    WatchedWindow(_XDisplay* display, unsigned long id);
+    ~WatchedWindow();
+    WatchedWindow(const WatchedWindow&) = delete;
+    WatchedWindow& operator=(const WatchedWindow&) = delete;
+
+    bool Gone() const;
+    void NoteGone();
+
+private:
+    _XDisplay* display_;
+};
+
+// Sets the one handler of the X errors of every connection, before SDL
+// starts, so that SDL hands errors on to it and puts it back, not Xlib's,
+// when it closes its connections. What it expects it passes over or notes on
+// the connection's record (XErrorsNoted, WatchedWindow); every other error
+// goes on to Xlib's own handler, which reports it and exits.
 void ExpectXErrors();
-// A module's window: errors about it are noted, not fatal, since its owner
-// may destroy it while the show still draws in it.
-void WatchWindow(unsigned long id);
-bool WatchedWindowGone();
-void NoteWatchedWindowGone();
 
 // "0x..." as windows are named in messages.
 std::string WindowName(unsigned long id);
