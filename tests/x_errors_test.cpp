@@ -45,7 +45,11 @@ public:
             if (number[got - 1] == '\n') break;
         }
         close(ends[0]);
-        if (got > 1) name_.assign(":").append(number, got - 1);
+        // The number, without its newline.
+        for (std::size_t i = 0; i + 1 < got; ++i) {
+            if (i == 0) name_ = ":";
+            name_ += number[i];
+        }
     }
     ~OwnServer() {
         if (pid_ > 0) {
