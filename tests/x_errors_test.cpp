@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/sdl/x11.h"
@@ -45,10 +46,9 @@ public:
             if (number[got - 1] == '\n') break;
         }
         close(ends[0]);
-        // The number, without its newline.
-        for (std::size_t i = 0; i + 1 < got; ++i) {
-            if (i == 0) name_ = ":";
-            name_ += number[i];
+        if (got > 1 && number[got - 1] == '\n') {
+            number[got - 1] = '\0';
+            std::snprintf(name_, sizeof name_, ":%s", number);
         }
     }
     ~OwnServer() {
@@ -57,11 +57,12 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    const std::string& Name() const { return name_; }
+    // Empty when no server started.
+    std::string Name() const { return name_; }
 
 private:
     pid_t pid_ = -1;
-    std::string name_;
+    char name_[24] = {};
 };
 
 // A window id that names nothing on the server.
