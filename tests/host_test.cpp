@@ -13,18 +13,20 @@ struct Ran {
     Raster screen;
 };
 
-// One whole show on the host from the same moment, ended by a click.
-Ran RunOnce(HeadlessHost& host, long long clickAfterPumps) {
+// One whole show on the host from the same moment, ended by a click that
+// many seconds into it.
+Ran RunOnce(HeadlessHost& host, double clickAfter) {
     host.SetNow(2026, 12, 20, 14, 5, 30);
     host.ClearCalls();
-    host.InputAfterPumps(HeadlessHost::Input::Click, clickAfterPumps);
+    host.InputAtTime(HeadlessHost::Input::Click, host.MonotonicSeconds() + clickAfter);
     const ShowEnd end = RunShow(host);
     return {end, host.Calls(), host.Screen()};
 }
 
 TEST(Host, TwoWholeShowsOneAfterAnotherBehaveAlike) {
-    // During the title, during the first figure, and in the pause after it.
-    for (const long long click : {1500LL, 6000LL, 8300LL}) {
+    // During the title (3 s), during the first figure (4800 pumps of 1 ms),
+    // and in the pause after it.
+    for (const double click : {1.5, 5.0, 8.3}) {
         SCOPED_TRACE(click);
         HeadlessHost host({.Width = 320, .Height = 240});
         host.SetExecutableFolder("/nonexistent-folder");
@@ -50,6 +52,21 @@ TEST(Host, TwoWholeShowsOneAfterAnotherBehaveAlike) {
             for (int x = 0; x < 320; ++x)
                 ASSERT_EQ(first.screen.At(x, y), second.screen.At(x, y)) << x << "," << y;
     }
+}
+
+// The pointer's display count, as the show expects of it, the same on every
+// host: hidden below 0, afresh at each show.
+TEST(Host, ThePointerIsShownByItsDisplayCount) {
+    HeadlessHost host;
+    Form1 form(host);
+    EXPECT_EQ(host.ShowCursor(0), -1);
+    EXPECT_EQ(host.ShowCursor(0), -2);
+    EXPECT_EQ(host.ShowCursor(1), -1);
+    EXPECT_FALSE(host.CursorShown());
+    EXPECT_EQ(host.ShowCursor(1), 0);
+    EXPECT_TRUE(host.CursorShown());
+    host.Attach(&form);  // a new show
+    EXPECT_EQ(host.ShowCursor(0), -1);
 }
 
 TEST(Host, AShowOverLetsGoOfItsForm) {

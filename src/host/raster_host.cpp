@@ -20,10 +20,17 @@ void RasterHost::Attach(FormEvents* events) {
     style_ = {};
     keptImage_ = false;
     closing_ = false;
+    cursorCount_ = 0;
     nextBrush_ = 1;
     brushes_.clear();
     if (path_) path_->Reset();
     ShowStarting();
+}
+
+std::int32_t RasterHost::ShowCursor(int show) {
+    cursorCount_ += show != 0 ? 1 : -1;
+    ShowPointer(cursorCount_ >= 0);
+    return cursorCount_;
 }
 
 void RasterHost::Detach(FormEvents* events) {

@@ -40,6 +40,9 @@ public:
     void Attach(FormEvents* events) override;
     void Detach(FormEvents* events) override;
     void PlacePicture(int x, int y, int width, int height) override;
+    // A display count, as the show expects: shown while it is 0 or more,
+    // from 0 at the start of each show.
+    std::int32_t ShowCursor(int show) override;
     void Close() override;
 
     void Point(float x, float y, Colour colour) override;
@@ -87,6 +90,8 @@ protected:
 
     // A new show begins; a realisation forgets what it kept for the last.
     virtual void ShowStarting() {}
+    // The pointer shown or hidden over the show's windows.
+    virtual void ShowPointer(bool shown) = 0;
     // Draws text with the current style, top-left at (x, y), glyphs only.
     virtual Rect DrawText(Raster& target, float x, float y, std::string_view text,
                           const TextStyle& style) = 0;
@@ -107,6 +112,7 @@ private:
     TextStyle style_;
     bool keptImage_ = false;
     bool closing_ = false;
+    int cursorCount_ = 0;
     Brush nextBrush_ = 1;
     std::unordered_map<Brush, Pixel> brushes_;
     std::unique_ptr<PresentPath> path_;

@@ -46,14 +46,7 @@ bool DesktopHost::ClosingLink::Read() {
 }
 
 void DesktopHost::ShowStarting() {
-    cursorCount_ = 0;
     if (events_) events_->Reset();
-}
-
-std::int32_t DesktopHost::ShowCursor(int show) {
-    cursorCount_ += show != 0 ? 1 : -1;
-    ShowPointer(cursorCount_ >= 0);
-    return cursorCount_;
 }
 
 std::int32_t DesktopHost::sndPlaySoundA(const char* path, unsigned flags) {

@@ -45,8 +45,6 @@ public:
     double TwipsPerPixelX() final { return kTwipsPerPixel; }
     double TwipsPerPixelY() final { return kTwipsPerPixel; }
 
-    // A display count, as the show expects: shown while it is 0 or more.
-    std::int32_t ShowCursor(int show) final;
     std::int32_t sndPlaySoundA(const char* path, unsigned flags) final;
 
     using Host::PumpEvents;
@@ -72,8 +70,6 @@ protected:
     const DesktopRules& Rules() const { return rules_; }
     // The display the locks are named after.
     virtual std::string LockDisplay() = 0;
-    // The pointer shown or hidden over the show's windows.
-    virtual void ShowPointer(bool shown) = 0;
     // The realisation's own regular work at a pump (now: monotonic seconds).
     virtual void AtPump(double now) { (void)now; }
 
@@ -131,7 +127,6 @@ private:
     std::unique_ptr<ClosingLink> link_;
     std::unique_ptr<EventWait> events_;
     UniformSource uniform_;
-    int cursorCount_ = 0;
     std::unique_ptr<SdlText> text_;
     std::unique_ptr<SdlSound> sound_;
     std::unique_ptr<DisplaySoundLock> soundLock_;

@@ -120,10 +120,11 @@ std::int32_t HeadlessHost::GetDeviceCaps(Surface, int index) {
 }
 
 std::int32_t HeadlessHost::ShowCursor(int show) {
-    cursorShown_ = show != 0;
     Record("ShowCursor", {double(show)});
-    return cursorShown_ ? 0 : -1;
+    return RasterHost::ShowCursor(show);
 }
+
+void HeadlessHost::ShowPointer(bool shown) { cursorShown_ = shown; }
 
 std::int32_t HeadlessHost::SetCursorPos(int x, int y) {
     Record("SetCursorPos", {double(x), double(y)});

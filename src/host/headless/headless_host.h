@@ -99,6 +99,7 @@ public:
     std::int32_t GetDeviceCaps(Surface surface, int index) override;
 
     std::int32_t ShowCursor(int show) override;
+    void ShowPointer(bool shown) override;
     std::int32_t SetCursorPos(int x, int y) override;
     std::int32_t SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y, int cx,
                               int cy, unsigned flags) override;
