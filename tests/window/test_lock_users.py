@@ -64,6 +64,13 @@ class PrivateTmp:
     def enter(self, argv):
         return ["nsenter", "--mount=/proc/%d/ns/mnt" % self._holder.pid, "--"] + list(argv)
 
+    def copy(self, program):
+        """A copy of program in this /tmp, for a program that lives in the
+        other one (a build folder under /tmp); its path as seen in here."""
+        name = os.path.basename(program)
+        harness.copy_program(program, os.path.join(self.folder, name))
+        return "/tmp/" + name
+
     def __exit__(self, *exc):
         self._holder.kill()
         self._holder.wait()
@@ -101,9 +108,10 @@ class AnotherUser(unittest.TestCase):
                 self.assertEqual(subprocess.run(tmp.enter(other(maker)), timeout=30).returncode, 0)
                 self.assertTrue(os.path.lexists(os.path.join(tmp.folder, os.path.basename(place))))
                 env = {"XDG_RUNTIME_DIR": ""}
-                show = d.start(tmp.enter([ZARVO]), env)
+                program = tmp.copy(ZARVO)
+                show = d.start(tmp.enter([program]), env)
                 window = d.wait_for_window()
-                second = d.start(tmp.enter([ZARVO]), env)
+                second = d.start(tmp.enter([program]), env)
                 self.assertEqual(d.wait_exit(second, harness.ENDS), 0, "a second copy ran")
                 self.assertEqual(d.output(second), ("", ""))
                 self.assertEqual(d.windows(), [window])
