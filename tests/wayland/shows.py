@@ -32,7 +32,16 @@ def x_title(binary, width, height, dpi=None):
             subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: %d\n" % dpi, env=d.env(),
                            check=True, timeout=30)
         show = d.start([binary, "--x11"])
-        shot = d.wait_for_screen(has_title, 15)
+        # The whole title card: X may show a frame half presented, so the
+        # shot is one the next one matches, taken in the title's pause.
+        last = []
+
+        def whole(shot):
+            settled = has_title(shot) and last and last[-1] == shot[2]
+            last[:] = [shot[2]]
+            return settled
+
+        shot = d.wait_for_screen(whole, 15)
         d.key("space")
         d.wait_exit(show, 5)
         if shot is None:
