@@ -11,6 +11,7 @@ real-window tests that run it the way a desktop does.
         bus.env                                   # DBUS_SESSION_BUS_ADDRESS for it
         bus.calls("Inhibit")                      # [(member, [arguments])] seen so far
 
+The display is kept (harness.Display.keep) as a session keeps its server.
 XScreenSaver runs no display mode for root, so when the tests run as root
 (as CI does), the daemons and the program run as "nobody" (through setpriv);
 the sandbox's folders belong to that user. Every process started with the
@@ -106,6 +107,10 @@ class Sandbox:
 
     def __init__(self, display, binary, sound=False, own_user=True):
         self.display = display
+        # The daemons run in a session, whose other clients keep its server
+        # from resetting: one that went when a daemon's helpers came and went
+        # would take their root-window properties with it.
+        display.keep()
         # own_user=False: everything runs as the test's user, which may be root.
         self.uid, self.gid, self._prefix = _user() if own_user else (os.getuid(), os.getgid(), [])
         self.top = tempfile.mkdtemp(prefix="zarvo-daemon-")

@@ -98,8 +98,12 @@ class XScreenSaver:
         try:
             self.d.wait_exit(self.process, 3 * harness.ENDS)
         except AssertionError as error:
-            raise AssertionError("%s; XScreenSaver's log ends: %s"
-                                 % (error, self.text()[-1500:])) from None
+            pid = self.process.pid
+            with open("/proc/%d/wchan" % pid) as f:
+                waits = f.read()
+            raise AssertionError("%s; it waits in %s; running: %s; its log ends: %s"
+                                 % (error, waits, daemons.describe(self.box.marked()),
+                                    self.text()[-1500:])) from None
 
 
 def wait_for_one_copy(box, deadline=20):
