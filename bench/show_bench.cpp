@@ -60,6 +60,7 @@ public:
         sent += static_cast<long long>(changed.Dots().size());
         for (const Rect& box : changed.Boxes()) sent += box.Area();
     }
+    void PutOver(const Raster&, int, int) override {}
     long long presents = 0, sent = 0;
 };
 

@@ -24,7 +24,7 @@ constexpr const char* Help =
     "  -root          draw into the root window, or $XSCREENSAVER_WINDOW's\n"
     "  -window-id ID  draw into the X window ID (0x-prefixed hex, or decimal)\n"
     "  $XSCREENSAVER_WINDOW  the window to draw into when no option names one\n"
-    "Also: -display NAME the X display, -fps the frame rate (not yet here), -no-fps;\n"
+    "Also: -display NAME the X display; -fps the frame rate in a corner, -no-fps not\n"
     "-mono, -install, -noinstall, -visual NAME, -pair, -sync: taken, no effect here\n"
     "Sound, looped: --sound FILE, none with --no-sound, else the first zarvo.wav of\n"
     "the program's folder, $XDG_CONFIG_HOME/zarvo (~/.config/zarvo), /usr/share/zarvo\n"
@@ -240,12 +240,6 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
         invocation.mode = RunMode::OrdinaryWindow;
     }
     return std::move(invocation);
-}
-
-std::string Unavailable(const Invocation& invocation) {
-    if (invocation.framesPerSecond)
-        return "zarvo: -fps is not available yet: no frame rate is shown";
-    return {};
 }
 
 }  // namespace zarvo

@@ -56,8 +56,4 @@ struct Invocation {
 // nothing after them is read.
 Invocation ReadCommandLine(int argc, const char* const* argv, const char* screensaverWindow);
 
-// The line to refuse a run with when it asks for what this build cannot do
-// (the frame rate), else an empty string.
-std::string Unavailable(const Invocation& invocation);
-
 }  // namespace zarvo

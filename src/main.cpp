@@ -62,10 +62,12 @@ zarvo::SoundChoice SoundOf(const zarvo::Invocation& invocation) {
     return sound;
 }
 
-// A host made by open, told the sound to play.
+// A host made by open, told the sound to play and whether to show the frame rate.
 template <typename Made>
-std::unique_ptr<zarvo::Host> WithSound(std::unique_ptr<Made> host, zarvo::SoundChoice sound) {
+std::unique_ptr<zarvo::Host> Told(std::unique_ptr<Made> host, zarvo::SoundChoice sound,
+                                  bool frameRate) {
     host->SetSound(std::move(sound));
+    host->ShowFrameRate(frameRate);
     return host;
 }
 
@@ -111,11 +113,6 @@ int main(int argc, char** argv) {
         std::fputs(invocation.text.c_str(), stdout);
         return 0;
     }
-    const std::string unavailable = zarvo::Unavailable(invocation);
-    if (!unavailable.empty()) {
-        std::fprintf(stderr, "%s\n", unavailable.c_str());
-        return 2;
-    }
     // -display names the display for every part of the program, as $DISPLAY does.
     if (!invocation.display.empty() && setenv("DISPLAY", invocation.display.c_str(), 1) != 0) {
         std::fprintf(stderr, "zarvo: cannot use display %s\n",
@@ -134,7 +131,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<zarvo::WaylandDisplay> wayland = zarvo::WaylandDisplay::Connect();
         if (wayland) {
             return RunShows([&] {
-                return WithSound(std::make_unique<zarvo::WaylandHost>(std::move(wayland)), sound);
+                return Told(std::make_unique<zarvo::WaylandHost>(std::move(wayland)), sound,
+                            invocation.framesPerSecond);
             });
         }
         if (!Set("DISPLAY")) {
@@ -145,6 +143,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return RunShows(
-        [&] { return WithSound(std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)), sound); });
+    return RunShows([&] {
+        return Told(std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)), sound,
+                    invocation.framesPerSecond);
+    });
 }

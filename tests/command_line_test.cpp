@@ -181,32 +181,6 @@ TEST(CommandLine, TakesTheOptionsOfEveryDisplayModeInBothSpellings) {
     }
 }
 
-TEST(CommandLine, WhatThisBuildCannotShowIsRefusedInOneLine) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string said;  // empty: the run may go ahead
-    };
-    const Case cases[] = {
-        {{}, ""},
-        {{"-no-fps"}, ""},
-        {{"-geometry", "640x480"}, ""},  // without -window it sizes nothing
-        {{"-window", "-root"}, ""},
-        {{"-window"}, ""},
-        {{"--window", "--geometry", "640x480+10-10"}, ""},
-        {{"-fps"}, "zarvo: -fps is not available yet"},
-        {{"--root", "--fps"}, "zarvo: -fps is not available yet"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Shown(c.arguments, nullptr));
-        const Invocation invocation = Read(c.arguments, nullptr);
-        ASSERT_FALSE(invocation.Failed()) << invocation.error;
-        const std::string line = Unavailable(invocation);
-        EXPECT_EQ(line.substr(0, c.said.size()), c.said);
-        EXPECT_EQ(line.empty(), c.said.empty()) << line;
-        EXPECT_EQ(line.find('\n'), std::string::npos);
-    }
-}
-
 TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
     struct Case {
         std::vector<std::string> arguments;

@@ -113,10 +113,28 @@ TEST(Host, AShowEndedByItsHostForANewSizeSaysSoAndSkipsTheCloseSequence) {
 }
 
 // Sets every pixel presented and copies every box presented into a raster of
-// its own, as a display would.
+// its own, as a display would, and lays the patch given for a present over it.
 class ShadowPresenter final : public Presenter {
 public:
     void Put(const Raster& screen, const DamageList& changed) override {
+        Lay(screen, changed);
+        ++presents;
+        if (over != nullptr) {
+            CopyBlock(shadow, overX, overY, over->Width(), over->Height(), *over, 0, 0);
+            ++patches;
+            over = nullptr;
+        }
+    }
+    void PutOver(const Raster& patch, int x, int y) override {
+        over = patch.Width() > 0 ? &patch : nullptr;
+        overX = x;
+        overY = y;
+    }
+    Raster shadow;
+    long long presents = 0, patches = 0;
+
+private:
+    void Lay(const Raster& screen, const DamageList& changed) {
         if (shadow.Width() != screen.Width() || shadow.Height() != screen.Height()) {
             shadow.Resize(screen.Width(), screen.Height());
         }
@@ -127,10 +145,9 @@ public:
         for (const Rect& box : changed.Boxes())
             CopyBlock(shadow, box.Left, box.Top, box.Width(), box.Height(), screen, box.Left,
                       box.Top);
-        ++presents;
     }
-    Raster shadow;
-    long long presents = 0;
+    const Raster* over = nullptr;
+    int overX = 0, overY = 0;
 };
 
 TEST(Host, WhatReachesTheDisplayIsWhatTheScreenHolds) {
@@ -173,6 +190,77 @@ TEST(Host, WhatReachesTheDisplayIsWhatTheScreenHolds) {
             for (int x = 0; x < c.width; ++x)
                 ASSERT_EQ(presenter.shadow.At(x, y), screen.At(x, y)) << x << "," << y;
     }
+}
+
+// The frame rate over a show, read back from what reached the display: in the
+// bottom-left corner, the fake face's white cells, 12 x 24 pixels for 18
+// points, two lines of them 10 pixels in; everywhere else, and under it in
+// the screen raster itself, the show's own pixels.
+TEST(Host, TheFrameRateIsLaidOverTheCornerAndLeavesTheShowsPixelsAsTheyAre) {
+    constexpr int kWidth = 320, kHeight = 240;
+    const Rect corner{10, kHeight - 10 - 2 * 24, 10 + 12 * 12, kHeight - 10};
+    // In the title's pause, amid the first figure, and in a column wipe.
+    for (const double at : {2.5, 3.6, 3 + 6 * (4800 * 0.02 + 1) + 0.2}) {
+        SCOPED_TRACE(at);
+        ShadowPresenter presenter;
+        Show show({.Width = kWidth, .Height = kHeight, .PumpStep = 0.02, .Present = &presenter});
+        show.host->SetRecording(false);
+        std::vector<std::pair<double, std::string>> lines;
+        show.host->OnCall([&](const HostCall& c) {
+            // The widest line is drawn once, to size the corner.
+            if (c.Name == "Text" && c.Text.rfind("FPS:", 0) == 0 && c.Text != "FPS:  1000.0")
+                lines.emplace_back(show.host->MonotonicSeconds(), c.Text);
+        });
+        show.host->ShowFrameRate(true);
+        show.host->InputAtTime(HeadlessHost::Input::Key, at);
+        EXPECT_EQ(show.Run(), ShowEnd::Closed);
+        const Raster& screen = show.host->Screen();
+        const Raster& shown = presenter.shadow;
+        ASSERT_EQ(shown.Width(), kWidth);
+        long long white = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inCorner =
+                    x >= corner.Left && x < corner.Right && y >= corner.Top && y < corner.Bottom;
+                ASSERT_NE(screen.At(x, y), 0xFFFFFFu) << x << "," << y;  // the show draws no white
+                if (shown.At(x, y) == 0xFFFFFFu) {
+                    ASSERT_TRUE(inCorner) << x << "," << y;
+                    ++white;
+                } else {
+                    ASSERT_EQ(shown.At(x, y), screen.At(x, y)) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(white, 24 * 11 * 4) << "not even four cells of text";
+        // "FPS: ..." at first, then drawn again each time the figures,
+        // worked out about once a second, come out otherwise.
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front().second, "FPS: ...");
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            EXPECT_GE(lines[i].first - lines[i - 1].first, 1.0 - 1e-9) << lines[i].second;
+        EXPECT_GT(presenter.patches, 0);
+
+        // Gone, its corner is the show's again.
+        show.host->ShowFrameRate(false);
+        show.host->PresentNow();
+        for (int y = corner.Top; y < corner.Bottom; ++y)
+            for (int x = corner.Left; x < corner.Right; ++x)
+                ASSERT_EQ(shown.At(x, y), screen.At(x, y)) << x << "," << y;
+    }
+}
+
+TEST(Host, WithoutTheFrameRateNothingIsLaidOverTheShow) {
+    ShadowPresenter presenter;
+    Show show({.Width = 320, .Height = 240, .PumpStep = 0.02, .Present = &presenter});
+    show.host->SetRecording(false);
+    show.host->ShowFrameRate(true);
+    show.host->ShowFrameRate(false);
+    show.host->InputAtTime(HeadlessHost::Input::Key, 3.6);
+    EXPECT_EQ(show.Run(), ShowEnd::Closed);
+    EXPECT_EQ(presenter.patches, 0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(presenter.shadow.At(x, y), show.host->Screen().At(x, y)) << x << "," << y;
 }
 
 TEST(Host, PresentingPacesTheWipesOnTheVirtualClockAsOnTheRealOne) {

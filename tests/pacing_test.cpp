@@ -92,6 +92,7 @@ class TimedPresenter final : public Presenter {
 public:
     explicit TimedPresenter(PaceClock& clock) : clock_(clock) {}
     void Put(const Raster&, const DamageList&) override { times.push_back(clock_.Seconds()); }
+    void PutOver(const Raster&, int, int) override {}
     std::vector<double> times;
 
 private:

@@ -139,6 +139,27 @@ TEST(FaceChoice, FallsBackInOrderToTheFirstFaceThatOpens) {
     }
 }
 
+TEST(FaceChoice, AGenericFamilyIsTheFaceTheCatalogueStandsForIt) {
+    const FontFile mono = Face("mono.ttf", {"Some Mono"});
+    const FontFile ipa = Face("ipam.ttf", {"IPAMincho"});
+    for (const char* generic : {"monospace", "Monospace", "sans-serif", "serif"}) {
+        SCOPED_TRACE(generic);
+        FakeCatalogue catalogue;
+        catalogue.Installed = {ipa, mono};
+        catalogue.Generic = {{generic, "mono.ttf"}};
+        const auto chosen = ChooseFace(catalogue, generic, [](const FontFile&) { return true; });
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->Path, "mono.ttf");
+        // Where it will not open, the fallbacks follow as for a named face.
+        const auto fallback =
+            ChooseFace(catalogue, generic, [](const FontFile& f) { return f.Path != "mono.ttf"; });
+        ASSERT_TRUE(fallback);
+        EXPECT_EQ(fallback->Path, "ipam.ttf");
+    }
+    // A family merely named like one is not generic.
+    EXPECT_FALSE(IsGenericFamily("monospaced"));
+}
+
 TEST(FaceChoice, FamilyNamesCompareWithoutCaseOrSpaces) {
     EXPECT_TRUE(SameFamilyName("IPAMincho", "ipa mincho"));
     EXPECT_TRUE(SameFamilyName(" DejaVu  Serif", "dejavuserif"));

@@ -154,6 +154,7 @@ public:
         changedPixels += static_cast<long long>(changed.Dots().size());
         presenter_.Put(screen, changed);
     }
+    void PutOver(const Raster& patch, int x, int y) override { presenter_.PutOver(patch, x, y); }
     long long changedPixels = 0;
 
 private:
@@ -166,13 +167,15 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
     struct Case {
         int width, height;
         Hold hold;
-        std::size_t buffers;  // as many as that compositor calls for
+        std::size_t buffers;     // as many as that compositor calls for
+        bool frameRate = false;  // shown over it, in the bottom-left corner
     };
     for (const Case c :
          {Case{160, 120, Hold::UntilRead, 1}, Case{159, 119, Hold::UntilNextCommit, 2},
-          Case{160, 121, Hold::TwoCommits, 3}}) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.width << "x" << c.height << " hold " << static_cast<int>(c.hold));
+          Case{160, 121, Hold::TwoCommits, 3}, Case{159, 119, Hold::UntilNextCommit, 2, true},
+          Case{160, 121, Hold::TwoCommits, 3, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " hold "
+                                          << static_cast<int>(c.hold) << " fps " << c.frameRate);
         FakeCompositor compositor(c.width, c.height, c.hold);
         ShmPresenter presenter(compositor, c.width, c.height);
         HeadlessHost* host = nullptr;
@@ -184,6 +187,7 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
             compositor.Catch(h.MonotonicSeconds(), presenter, h.Screen());
         });
         SetWatcher watcher(*show.host);
+        show.host->ShowFrameRate(c.frameRate);
         // Fresh backdrops, status lines and their wipes, reveals by rows and
         // columns; ended amid a figure.
         const double set = 6 * (4800 * 0.001 + 1) + 3;
@@ -192,12 +196,36 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
         ASSERT_EQ(watcher.Sets().size(), 7u);
 
         // Whatever still waits goes out with the frames that follow.
-        show.host->PresentNow();
-        const double end = show.host->MonotonicSeconds();
-        for (int frame = 1; frame <= 4 && presenter.Waiting(); ++frame)
-            compositor.Catch(end + frame * kFrame, presenter, show.host->Screen());
-        compositor.CheckHeldUntouched();
-        EXPECT_FALSE(presenter.Waiting());
+        const auto settle = [&] {
+            show.host->PresentNow();
+            const double end = show.host->MonotonicSeconds();
+            for (int frame = 1; frame <= 4 && presenter.Waiting(); ++frame)
+                compositor.Catch(end + frame * kFrame, presenter, show.host->Screen());
+            compositor.CheckHeldUntouched();
+            EXPECT_FALSE(presenter.Waiting());
+        };
+        settle();
+        const Raster& screen = show.host->Screen();
+        if (c.frameRate) {
+            // Its white cells in the corner, the screen's pixels all round.
+            long long white = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    if (compositor.shown.At(x, y) != 0xFFFFFFu) {
+                        ASSERT_EQ(compositor.shown.At(x, y), screen.At(x, y)) << x << "," << y;
+                        continue;
+                    }
+                    ++white;
+                    ASSERT_TRUE(x >= 10 && x < 10 + 12 * 12 && y >= c.height - 58 &&
+                                y < c.height - 10)
+                        << x << "," << y;
+                }
+            }
+            EXPECT_GT(white, 4 * 11 * 24);
+            // Gone, and the corner is the screen's again.
+            show.host->ShowFrameRate(false);
+            settle();
+        }
 
         EXPECT_EQ(presenter.Buffers(), c.buffers);
         EXPECT_GT(compositor.commits, 1000);
@@ -207,8 +235,9 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
         EXPECT_EQ(compositor.stalePixelsOutsideDamage, 0);
         // Damage stays near what changed: pixels set one by one merge into
         // small boxes, and each box is damaged once.
-        EXPECT_LE(compositor.damagedPixels, 4 * reading.changedPixels);
-        const Raster& screen = show.host->Screen();
+        if (!c.frameRate) {
+            EXPECT_LE(compositor.damagedPixels, 4 * reading.changedPixels);
+        }
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 ASSERT_EQ(compositor.shown.At(x, y), screen.At(x, y)) << x << "," << y;

@@ -71,6 +71,7 @@ void EventWait::SleepUntil(double until) {
         // clock says, within it.
         const double spent = ready == 0 ? seconds : std::clamp(after - now, 0.0, seconds);
         left -= spent;
+        waited_ += spent;
         unwatched -= spent;
         toRegular -= spent;
         now = after;

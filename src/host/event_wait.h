@@ -76,6 +76,8 @@ public:
 
     // How many reads were made, for tests and measurements.
     long long Reads() const { return reads_; }
+    // Seconds spent waiting so far, all told: what the host was not busy for.
+    double Waited() const { return waited_; }
 
 private:
     // The clock's reading, with every time kept brought back to it where
@@ -97,6 +99,7 @@ private:
     double nextHeldCheck_ = 0;
     double lastNow_ = -1e300;
     long long reads_ = 0;
+    double waited_ = 0;
 };
 
 }  // namespace zarvo

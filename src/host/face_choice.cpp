@@ -43,6 +43,13 @@ bool HasFamily(const FontFile& face, std::string_view family) {
                        [family](const std::string& f) { return SameFamilyName(f, family); });
 }
 
+bool IsGenericFamily(std::string_view family) {
+    for (const std::string_view generic : {"monospace", "sans-serif", "serif"}) {
+        if (SameFamilyName(family, generic)) return true;
+    }
+    return false;
+}
+
 const std::vector<std::string_view>& MinchoFamilies() {
     static const std::vector<std::string_view> families{"IPAMincho",         "TakaoMincho",
                                                         "IPAexMincho",       "IPAPMincho",
@@ -71,6 +78,10 @@ std::optional<FontFile> ChooseFace(FontCatalogue& catalogue, std::string_view pr
     };
 
     if (auto face = named(preferred)) return face;
+    // A generic name is whatever the catalogue makes of it.
+    if (IsGenericFamily(preferred)) {
+        if (auto face = catalogue.Nearest(preferred); face && attempt(*face)) return face;
+    }
     for (std::string_view family : MinchoFamilies()) {
         if (auto face = named(family)) return face;
     }

@@ -52,13 +52,18 @@ public:
 bool SameFamilyName(std::string_view a, std::string_view b);
 bool HasFamily(const FontFile& face, std::string_view family);
 
+// fontconfig's generic families, which stand for whatever face it
+// configures for them (monospace, sans-serif, serif), of any family name.
+bool IsGenericFamily(std::string_view family);
+
 // Mincho-style Japanese serif families, tried in this order after the
 // preferred face; the fixed-pitch ones first.
 const std::vector<std::string_view>& MinchoFamilies();
 
 // Offers faces to opens() in the order of preference until one opens: the
-// preferred family, a Mincho, whatever serves as serif, then any face
-// (scalable, upright and regular weight first). Nothing if none opens.
+// preferred family (a generic one as the catalogue resolves it), a Mincho,
+// whatever serves as serif, then any face (scalable, upright and regular
+// weight first). Nothing if none opens.
 std::optional<FontFile> ChooseFace(FontCatalogue& catalogue, std::string_view preferred,
                                    const std::function<bool(const FontFile&)>& opens);
 

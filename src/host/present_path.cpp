@@ -4,7 +4,17 @@
 
 namespace zarvo {
 
+void PresentPath::ShowFrameRate(std::unique_ptr<FrameRateOverlay> overlay) {
+    if (frameRate_ && !overlay) {
+        damage_.Add(frameRate_->Box());
+        if (presenter_ != nullptr) presenter_->PutOver(Raster(), 0, 0);
+    }
+    frameRate_ = std::move(overlay);
+    if (frameRate_) frameRate_->Start(clock_.Seconds());
+}
+
 void PresentPath::Reset() {
+    if (frameRate_) frameRate_->Start(clock_.Seconds());
     pacing_.Reset();
     damage_.Clear();
     shown_ = false;
@@ -71,8 +81,12 @@ double PresentPath::WaitBound(double mayWait) {
         const double untilPresent = std::max(0.0, pacing_.NextPresent(now) - now);
         return mayWait > 0 ? std::min(mayWait, untilPresent) : untilPresent;
     }
-    if (mayWait > 0) return mayWait;
-    return pacing_.IdleWaitMilliseconds(now) / 1000.0;
+    const double bound = mayWait > 0 ? mayWait : pacing_.IdleWaitMilliseconds(now) / 1000.0;
+    if (!frameRate_ || !shown_ || presenter_ == nullptr || heldBack_) return bound;
+    // A pause wakes once a second for the frame rate: at its next working
+    // out, once a present may follow.
+    const double update = std::max(frameRate_->NextUpdate(), pacing_.NextPresent(now));
+    return std::min(bound, std::max(update - now, 0.0));
 }
 
 void PresentPath::PresentIfDue() {
@@ -81,11 +95,24 @@ void PresentPath::PresentIfDue() {
 }
 
 void PresentPath::Send(double now, bool force) {
-    if (!shown_ || damage_.Empty() || presenter_ == nullptr) return;
+    if (!shown_ || presenter_ == nullptr) return;
     if (heldBack_ && !force) return;
+    const bool drawn = !damage_.Empty();
+    const bool laid = frameRate_ && LayFrameRate(now, drawn);
+    if (!drawn && !laid) return;
     presenter_->Put(screen_(), damage_);
     damage_.Clear();
-    pacing_.Presented(now);
+    if (drawn) pacing_.Presented(now);
+}
+
+bool PresentPath::LayFrameRate(double now, bool drawn) {
+    if (drawn) frameRate_->Presented();
+    const bool changed = frameRate_->Update(now);
+    if (!changed && !(drawn && frameRate_->Touched(damage_))) return false;
+    const Raster& patch = frameRate_->Compose(screen_());
+    const Rect box = frameRate_->Box();
+    presenter_->PutOver(patch, box.Left, box.Top);
+    return true;
 }
 
 }  // namespace zarvo

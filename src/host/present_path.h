@@ -1,15 +1,18 @@
 // From drawing on the window to presents: damage gathered, the drawing paced
 // and sleeps taken on a clock, and the changed boxes put on the display at
-// most once a frame, held back while the kept image is on. The real host runs
+// most once a frame, held back while the kept image is on; and the frame
+// rate, when it is shown, laid over them in its corner. The real host runs
 // it on the real clock, the headless host on its virtual one.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "host/damage.h"
+#include "host/frame_rate.h"
 #include "host/pace_clock.h"
 #include "host/pacing.h"
 #include "host/presenter.h"
@@ -24,6 +27,10 @@ public:
         : clock_(clock), screen_(std::move(screen)) {}
 
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    // From now on the frame rate is shown over what is presented, worked out
+    // again about once a second; null: no longer (its corner goes out again
+    // as the screen holds it). Costs nothing while none is shown.
+    void ShowFrameRate(std::unique_ptr<FrameRateOverlay> overlay);
     // Called after each sleep and present made in the midst of drawing,
     // where no pump may come for a while (a wipe across a wide window): the
     // host takes up there what cannot wait, such as a request to close.
@@ -68,10 +75,15 @@ public:
 private:
     void Paced(WindowOp op);
     void Send(double now, bool force);
+    // Before Send puts what changed (drawn: anything), the frame rate's
+    // patch to lay over it, where its text changed or those changes lie
+    // under it; true when there is one.
+    bool LayFrameRate(double now, bool drawn);
 
     PaceClock& clock_;
     std::function<const Raster&()> screen_;
     Presenter* presenter_ = nullptr;
+    std::unique_ptr<FrameRateOverlay> frameRate_;
     std::function<void()> betweenFrames_;
     Pacing pacing_;
     DamageList damage_;

@@ -16,6 +16,12 @@ public:
     // at once (a compositor still holding every buffer) is the presenter's
     // to keep and send with the next.
     virtual void Put(const Raster& screen, const DamageList& changed) = 0;
+    // The patch to lay on the display at (x, y) over what the next Put
+    // sends, changes or none: pixels the screen does not hold (the frame rate
+    // in a corner), given again whenever changes lie under them. It stays as
+    // it is until that Put. One that sends later what it cannot send at once
+    // keeps it and lays it over that too; an empty patch: none any more.
+    virtual void PutOver(const Raster& patch, int x, int y) = 0;
 };
 
 }  // namespace zarvo

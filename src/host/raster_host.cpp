@@ -45,6 +45,19 @@ PresentPath& RasterHost::StartPresenting(PaceClock& clock) {
     return *path_;
 }
 
+void RasterHost::ShowFrameRate(bool on) {
+    if (!path_) return;
+    if (!on) {
+        path_->ShowFrameRate(nullptr);
+        return;
+    }
+    path_->ShowFrameRate(std::make_unique<FrameRateOverlay>(
+        [this](Raster& target, float x, float y, std::string_view text, const TextStyle& style) {
+            return DrawText(target, x, y, text, style);
+        },
+        [this] { return SecondsWaited(); }));
+}
+
 void RasterHost::PumpThrough(EventWait& events, double mayWait) {
     PresentPath& path = *path_;
     path.AtPump();

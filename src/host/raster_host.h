@@ -16,6 +16,7 @@
 #include "host/pacing.h"
 #include "host/present_path.h"
 #include "host/raster.h"
+#include "host/text_style.h"
 
 namespace zarvo {
 
@@ -25,14 +26,6 @@ namespace zarvo {
 // fonts (Xft.dpi, an output's scale) would size them a second time.
 constexpr double kCaptionDotsPerInch = 96;
 constexpr double kTwipsPerPixel = 1440 / kCaptionDotsPerInch;
-
-struct TextStyle {
-    std::string Face;
-    float Points = 12;
-    bool Bold = false;
-    bool Italic = false;
-    Colour Fore = 0;
-};
 
 class RasterHost : public Host {
 public:
@@ -65,6 +58,9 @@ public:
     // What the command line asked of the sound, and where else the host keeps one.
     SoundChoice Sound() override { return sound_; }
     void SetSound(SoundChoice sound) { sound_ = std::move(sound); }
+    // The frame rate in a corner over what is presented (-fps), or none; a
+    // host that presents nothing shows none either.
+    void ShowFrameRate(bool on);
 
     // The screen as it stands, batched column copies included.
     const Raster& Screen() { return rasters_.Screen(); }
@@ -95,6 +91,8 @@ protected:
     // Draws text with the current style, top-left at (x, y), glyphs only.
     virtual Rect DrawText(Raster& target, float x, float y, std::string_view text,
                           const TextStyle& style) = 0;
+    // Seconds the host has spent waiting so far, all told (the frame rate's load).
+    virtual double SecondsWaited() = 0;
 
 private:
     Raster& Of(Surface surface) {

@@ -2,10 +2,10 @@
 
 Each one, in both spellings, lets a display mode run: it draws its backdrop on
 the root window, plays the sound it was told to, and dies of SIGTERM, saying
-nothing. -display picks the display whatever $DISPLAY says. What this build
-cannot show (-fps) and what display modes do not share (-delay) are refused
-in one line with status 2, before any window opens. (-window is
-test_own_window.py's.)"""
+nothing. -display picks the display whatever $DISPLAY says. What display
+modes do not share (-delay) is refused in one line with status 2, before any
+window opens. (-window is test_own_window.py's, what -fps shows
+test_frame_rate.py's.)"""
 
 import os
 import signal
@@ -22,7 +22,7 @@ ZARVO = harness.binary()
 TAKEN = [
     ["-mono"], ["--mono"], ["-install"], ["--install"], ["-noinstall"], ["--noinstall"],
     ["-visual", "TrueColor"], ["--visual", "default"], ["-pair"], ["--pair"],
-    ["-sync"], ["--sync"], ["-no-fps"], ["--no-fps"],
+    ["-sync"], ["--sync"], ["-fps"], ["--fps"], ["-no-fps"], ["--no-fps"],
     ["-geometry", "640x480"], ["--geometry", "+10+10"],
     ["-sound", "SOUND"], ["--sound", "SOUND"], ["-no-sound"], ["--no-sound"],
     ["-display", "DISPLAY"], ["--display", "DISPLAY"],
@@ -85,10 +85,8 @@ class Options(unittest.TestCase):
                                   stdin=subprocess.DEVNULL, capture_output=True)
             one_line(self, done, 1, '":bogus"')
 
-    def test_what_this_build_cannot_show_and_what_is_unknown_are_refused(self):
-        cases = [(["-fps"], "-fps is not available"), (["--fps"], "-fps is not available"),
-                 (["-root", "--fps"], "-fps is not available"),
-                 (["-delay", "5"], 'unknown argument "-delay"'),
+    def test_what_display_modes_do_not_share_is_refused(self):
+        cases = [(["-delay", "5"], 'unknown argument "-delay"'),
                  (["--delay", "5"], 'unknown argument "--delay"')]
         with harness.Display(800, 600) as d:
             for args, said in cases:

@@ -88,6 +88,7 @@ protected:
     void ShowStarting() override;
     Rect DrawText(Raster& target, float x, float y, std::string_view text,
                   const TextStyle& style) final;
+    double SecondsWaited() final { return events_ ? events_->Waited() : 0; }
 
 private:
     // The realisation's connection, with the requests to close the signals

@@ -128,6 +128,7 @@ protected:
     void ShowStarting() override { terminated_ = false; }
     Rect DrawText(Raster& target, float x, float y, std::string_view text,
                   const TextStyle& style) override;
+    double SecondsWaited() override { return events_.Waited(); }
 
 private:
     // Whether anyone keeps or watches calls: the record costs nothing otherwise.

@@ -118,23 +118,39 @@ void PalettePresenter::Put(const Raster& screen, const DamageList& changed) {
               [this](Pixel pixel) { return CellOf(pixel); });
     for (const Rect& box : changed.Boxes()) {
         const Rect r = Intersect(box, limit);
-        if (r.Empty()) continue;
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            const Pixel* from = screen.Row(y);
-            if (image_->bits_per_pixel == 8) {
-                auto* to = reinterpret_cast<unsigned char*>(image_->data) +
-                           static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line;
-                for (int x = r.Left; x < r.Right; ++x) {
-                    to[x] = static_cast<unsigned char>(CellOf(from[x]));
-                }
-            } else {
-                for (int x = r.Left; x < r.Right; ++x) XPutPixel(image_, x, y, CellOf(from[x]));
-            }
-        }
-        XPutImage(display_, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top,
-                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+        if (!r.Empty()) PutBox(screen, r, 0, 0);
+    }
+    if (over_ != nullptr) {
+        const Rect r =
+            Intersect({overX_, overY_, overX_ + over_->Width(), overY_ + over_->Height()},
+                      {0, 0, image_->width, image_->height});
+        if (!r.Empty()) PutBox(*over_, r, overX_, overY_);
+        over_ = nullptr;
     }
     XFlush(display_);
+}
+
+void PalettePresenter::PutOver(const Raster& patch, int x, int y) {
+    over_ = patch.Width() > 0 && patch.Height() > 0 ? &patch : nullptr;
+    overX_ = x;
+    overY_ = y;
+}
+
+void PalettePresenter::PutBox(const Raster& source, const Rect& r, int dx, int dy) {
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        const Pixel* from = source.Row(y - dy) - dx;
+        if (image_->bits_per_pixel == 8) {
+            auto* to = reinterpret_cast<unsigned char*>(image_->data) +
+                       static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line;
+            for (int x = r.Left; x < r.Right; ++x) {
+                to[x] = static_cast<unsigned char>(CellOf(from[x]));
+            }
+        } else {
+            for (int x = r.Left; x < r.Right; ++x) XPutPixel(image_, x, y, CellOf(from[x]));
+        }
+    }
+    XPutImage(display_, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top,
+              static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
 }
 
 }  // namespace zarvo

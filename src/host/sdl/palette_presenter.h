@@ -25,6 +25,7 @@ public:
     PalettePresenter& operator=(const PalettePresenter&) = delete;
 
     void Put(const Raster& screen, const DamageList& changed) override;
+    void PutOver(const Raster& patch, int x, int y) override;
 
     // The colormap cell shown for a 0x00RRGGBB pixel.
     unsigned long CellOf(Pixel p) const {
@@ -41,6 +42,8 @@ private:
     bool AllocateCube(int levels);
     void TakeExisting(Visual* visual);
     void BuildNearest();
+    // Sends box r of the window from source, whose (0, 0) lies at (dx, dy).
+    void PutBox(const Raster& source, const Rect& r, int dx, int dy);
 
     Display* display_;
     Window window_;
@@ -49,6 +52,8 @@ private:
     XImage* image_ = nullptr;
     std::vector<char> bytes_;
     std::vector<XPoint> points_;
+    const Raster* over_ = nullptr;  // the patch for the next Put, at overX_, overY_
+    int overX_ = 0, overY_ = 0;
     int levels_ = 0;           // per channel of the cube allocated; 0 when none could be
     std::vector<Cell> cells_;  // the colours that can be shown
     std::vector<unsigned long> allocated_;               // the cells of those that are ours

@@ -140,10 +140,49 @@ unsigned long SurfacePresenter::ValueOf(Pixel pixel) const {
     return value;
 }
 
-void SurfacePresenter::Convert(const Raster& screen, const Rect& box) {
+void SurfacePresenter::Convert(const Raster& source, const Rect& box, int dx, int dy) {
     for (int y = box.Top; y < box.Bottom; ++y) {
-        const Pixel* from = screen.Row(y);
+        const Pixel* from = source.Row(y - dy) - dx;
         for (int x = box.Left; x < box.Right; ++x) XPutPixel(image_, x, y, ValueOf(from[x]));
+    }
+}
+
+void SurfacePresenter::UseRaster(const Raster& raster) {
+    image_->data = reinterpret_cast<char*>(const_cast<Pixel*>(raster.Row(0)));
+    image_->width = raster.Width();
+    image_->height = raster.Height();
+    image_->bytes_per_line = raster.Pitch() * static_cast<int>(sizeof(Pixel));
+}
+
+void SurfacePresenter::PutOver(const Raster& patch, int x, int y) {
+    over_ = patch.Width() > 0 && patch.Height() > 0 ? &patch : nullptr;
+    overX_ = x;
+    overY_ = y;
+}
+
+void SurfacePresenter::LayOver() {
+    const Raster& patch = *over_;
+    const int x = overX_, y = overY_;
+    over_ = nullptr;
+    // With the unclipped GC: the other may still hold the last present's boxes.
+    if (direct_) {
+        // Straight from the patch's own memory: a few kilobytes, no segment
+        // needed. The image keeps the size the presents are clipped to.
+        const XImage kept = *image_;
+        UseRaster(patch);
+        XPutImage(display_, window_, pointGc_, image_, 0, 0, x, y,
+                  static_cast<unsigned>(patch.Width()), static_cast<unsigned>(patch.Height()));
+        image_->data = kept.data;
+        image_->width = kept.width;
+        image_->height = kept.height;
+        image_->bytes_per_line = kept.bytes_per_line;
+    } else {
+        const Rect r = Intersect({x, y, x + patch.Width(), y + patch.Height()},
+                                 {0, 0, image_->width, image_->height});
+        if (r.Empty()) return;
+        Convert(patch, r, x, y);
+        XPutImage(display_, window_, pointGc_, image_, r.Left, r.Top, r.Left, r.Top,
+                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
     }
 }
 
@@ -155,6 +194,7 @@ void SurfacePresenter::Put(const Raster& screen, const DamageList& changed) {
     PutPoints(display_, pointGc_, window_, changed, limit, points_,
               [this](Pixel pixel) { return ValueOf(pixel); });
     PutBoxes(screen, changed.Boxes(), limit);
+    if (over_ != nullptr) LayOver();
     XFlush(display_);
 }
 
@@ -189,13 +229,8 @@ void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& b
                      False);
         return;
     }
-    if (direct_) {
-        // Straight from the raster's own memory, wherever that is.
-        image_->data = reinterpret_cast<char*>(const_cast<Pixel*>(screen.Row(0)));
-        image_->width = screen.Width();
-        image_->height = screen.Height();
-        image_->bytes_per_line = screen.Pitch() * static_cast<int>(sizeof(Pixel));
-    }
+    // Straight from the raster's own memory, wherever that is.
+    if (direct_) UseRaster(screen);
     // Every pixel of an image request travels: each box on its own.
     for (const XRectangle& r : clip_) {
         XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, r.width, r.height);

@@ -32,12 +32,17 @@ public:
     bool SharesMemory() const { return shared_; }
 
     void Put(const Raster& screen, const DamageList& changed) override;
+    void PutOver(const Raster& patch, int x, int y) override;
 
 private:
     bool ShareMemory(Visual* visual, int depth, int width, int height);
     // The window's pixel value for a raster pixel.
     unsigned long ValueOf(Pixel pixel) const;
-    void Convert(const Raster& screen, const Rect& box);
+    // Converts box of source, whose (0, 0) lies at (dx, dy) in the image.
+    void Convert(const Raster& source, const Rect& box, int dx = 0, int dy = 0);
+    // Points image_ at a raster's own pixels, for XPutImage straight from them.
+    void UseRaster(const Raster& raster);
+    void LayOver();
     void PutBoxes(const Raster& screen, const std::vector<Rect>& boxes, const Rect& limit);
 
     Display* display_;
@@ -54,6 +59,8 @@ private:
     std::vector<char> converted_;
     std::vector<XRectangle> clip_;
     std::vector<XPoint> points_;
+    const Raster* over_ = nullptr;  // the patch for the next Put, at overX_, overY_
+    int overX_ = 0, overY_ = 0;
     int shift_[3] = {0, 0, 0};  // where the top bit of each 8-bit channel goes
     unsigned long mask_[3] = {0, 0, 0};
 };

@@ -9,12 +9,29 @@ ShmPresenter::ShmPresenter(BufferSink& sink, int width, int height)
     : sink_(sink), width_(std::max(width, 1)), height_(std::max(height, 1)) {}
 
 void ShmPresenter::Put(const Raster& screen, const DamageList& changed) {
+    if (overGiven_) {
+        // Where it was and where it is both go out: the screen where it no
+        // longer lies, the patch where it does.
+        overGiven_ = false;
+        pending_.Add(overBox_);
+        std::swap(over_, nextOver_);
+        overBox_ = nextOverBox_;
+        pending_.Add(overBox_);
+    }
     // Pixels set one by one are damage of a pixel each; neighbours merge
     // into small boxes as boxes do, so a figure's line is a few boxes.
     for (const Rect& box : changed.Boxes()) pending_.Add(box);
     for (const Dot& d : changed.Dots()) pending_.Add({d.X, d.Y, d.X + 1, d.Y + 1});
     // Sent, or held to go out with the next frame: either way nothing is lost.
     Flush(screen);
+}
+
+void ShmPresenter::PutOver(const Raster& patch, int x, int y) {
+    // Taken up by the next Put, not before: what waits may go out in
+    // between, and must go out as it was.
+    nextOver_ = patch;
+    nextOverBox_ = {x, y, x + patch.Width(), y + patch.Height()};
+    overGiven_ = true;
 }
 
 void ShmPresenter::Released(std::size_t index) {
@@ -35,15 +52,24 @@ void ShmPresenter::AddAll(DamageList& to, const DamageList& from) {
 }
 
 void ShmPresenter::CopyIn(Buffer& buffer, const Raster& screen, const DamageList& region) const {
-    const Rect limit = Intersect(screen.Bounds(), {0, 0, width_, height_});
+    bool underPatch = false;
     for (const Rect& box : region.Boxes()) {
-        const Rect r = Intersect(box, limit);
-        if (r.Empty()) continue;
-        const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(Pixel);
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            std::memcpy(buffer.Pixels + static_cast<std::size_t>(y) * buffer.Pitch + r.Left,
-                        screen.Row(y) + r.Left, bytes);
-        }
+        CopyIn(buffer, screen, box, 0, 0);
+        underPatch = underPatch || !Intersect(box, overBox_).Empty();
+    }
+    if (underPatch && over_.Width() > 0)
+        CopyIn(buffer, over_, overBox_, overBox_.Left, overBox_.Top);
+}
+
+void ShmPresenter::CopyIn(Buffer& buffer, const Raster& from, const Rect& box, int dx,
+                          int dy) const {
+    const Rect r = Intersect(Intersect(box, {dx, dy, dx + from.Width(), dy + from.Height()}),
+                             {0, 0, width_, height_});
+    if (r.Empty()) return;
+    const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(Pixel);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        std::memcpy(buffer.Pixels + static_cast<std::size_t>(y) * buffer.Pitch + r.Left,
+                    from.Row(y - dy) + (r.Left - dx), bytes);
     }
 }
 

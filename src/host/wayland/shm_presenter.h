@@ -41,6 +41,10 @@ public:
     ShmPresenter(BufferSink& sink, int width, int height);
 
     void Put(const Raster& screen, const DamageList& changed) override;
+    // Kept from the next Put on, and laid over every buffer wherever the
+    // screen is copied into it under the patch: a buffer holds the screen
+    // with the patch over it.
+    void PutOver(const Raster& patch, int x, int y) override;
     // The compositor's answers, as they are read: what waited goes out at the
     // next Flush.
     void Released(std::size_t index);
@@ -66,11 +70,17 @@ private:
     long FreeBuffer() const;
     static void AddAll(DamageList& to, const DamageList& from);
     void CopyIn(Buffer& buffer, const Raster& screen, const DamageList& region) const;
+    void CopyIn(Buffer& buffer, const Raster& from, const Rect& box, int dx, int dy) const;
 
     BufferSink& sink_;
     int width_, height_;
     std::vector<Buffer> buffers_;
     DamageList pending_;  // changed since the last commit, as boxes
+    Raster over_;         // the patch laid over the screen, at overBox_
+    Rect overBox_;
+    Raster nextOver_;  // given for the next Put, at nextOverBox_
+    Rect nextOverBox_;
+    bool overGiven_ = false;
     bool framePending_ = false;
     long long commits_ = 0;
 };
