@@ -683,6 +683,20 @@ class _Runner(unittest.TextTestRunner):
     resultclass = _Result
 
 
+
+def preload_library(name, folder):
+    """preload/NAME.c built into folder as a library to preload into the
+    program (LD_PRELOAD); the test is skipped without a C compiler."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        raise unittest.SkipTest("no C compiler for the preload library")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preload", name + ".c")
+    library = os.path.join(folder, name + ".so")
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
+                   check=True)
+    return library
+
+
 def main(verbosity=2):
     """unittest.main for a test script, its exit status one CTest tells apart:
     1 when anything failed, SKIPPED when nothing passed and something was

@@ -136,19 +136,6 @@ def segments_made_by(pid):
     return [row[1] for row in rows if row[4] == str(pid)]
 
 
-def end_at_shmat_library(folder):
-    """The preload library that sends a signal right after the program's
-    first shmat() (see preload/end_at_shmat.c), built into folder."""
-    compiler = shutil.which("cc") or shutil.which("gcc")
-    if compiler is None:
-        raise unittest.SkipTest("no C compiler for the preload library")
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "preload", "end_at_shmat.c")
-    library = os.path.join(folder, "end_at_shmat.so")
-    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
-                   check=True)
-    return library
-
-
 def ended_within(process, seconds):
     """The exit status and how long it took, or (None, seconds) if still running."""
     started = time.monotonic()
@@ -238,7 +225,7 @@ class StuckServer(unittest.TestCase):
         # shared screen: a display mode dies of it, and the standalone show,
         # its server stopped at that moment, is ended by its own watchdog.
         with tempfile.TemporaryDirectory() as folder:
-            library = end_at_shmat_library(folder)
+            library = harness.preload_library("end_at_shmat", folder)
             for mode, args, status in (("display mode", ["-root"], -signal.SIGTERM),
                                        ("standalone", [], 0)):
                 with self.subTest(mode), harness.Display(800, 600) as d:
