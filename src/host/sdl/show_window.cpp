@@ -39,7 +39,7 @@ ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
 
 void ShowWindow::WatchScreenSize() {
     // The root window changes size with the screen.
-    auto* display = static_cast<Display*>(xDisplay_);
+    Display* display = xDisplay_;
     root_ = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, root_, &attributes) == 0) {
@@ -72,7 +72,7 @@ ShowWindow::~ShowWindow() {
 }
 
 void ShowWindow::CoverOtherDisplays() {
-    auto* display = static_cast<Display*>(xDisplay_);
+    Display* display = xDisplay_;
     if (display == nullptr) return;
     std::vector<SDL_Rect> covered{{bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height()}};
     const int displays = SDL_GetNumVideoDisplays();
@@ -134,7 +134,7 @@ bool ShowWindow::MovePointer(int x, int y) {
 }
 
 void ShowWindow::Flush() {
-    if (xDisplay_ != nullptr) XSync(static_cast<Display*>(xDisplay_), False);
+    if (xDisplay_ != nullptr) XSync(xDisplay_, False);
 }
 
 }  // namespace zarvo
