@@ -15,9 +15,10 @@ namespace zarvo {
 
 namespace {
 
-// SDL's own pump keeps the X server's built-in blanking away, every 30 s,
-// when it runs: at least once a second it does.
-constexpr double kSdlPumpSeconds = 1;
+// SDL's own pump resets the X server's built-in blanking every 30 s, when
+// it runs: it runs at least this often, whether input comes or not, waking
+// a pause for it only where the pause reaches that far.
+constexpr double kSdlPumpSeconds = 10;
 
 // The display, and a display mode's window, as X itself describes them; the
 // window is checked before SDL sees its id, since SDL would let the X error
