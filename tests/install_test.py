@@ -79,17 +79,35 @@ class Installed(unittest.TestCase):
             self.assertIn(place, description)
 
     def test_the_settings_switches_give_lines_the_program_takes(self):
-        """The sound switch, on by default, writes --no-sound when turned off; every line the
-        settings can write is one the program takes (an argument it refused would fail
-        before --version is read)."""
+        """The sound switch, on by default, writes --no-sound when turned off, and the frame
+        rate's, off by default, --fps when turned on; every line the settings can write is
+        one the program takes (an argument it refused would fail before --version is read)."""
         root = ElementTree.parse(self.path("share", "xscreensaver", "config", "zarvo.xml")).getroot()
         switches = [(b.get("id"), b.get("arg-set"), b.get("arg-unset")) for b in root.iter("boolean")]
-        self.assertEqual(switches, [("sound", None, "--no-sound")])
+        self.assertEqual(switches, [("sound", None, "--no-sound"), ("showfps", "--fps", None)])
         command = [c.get("arg") for c in root.iter("command")]
-        for extra in ([], ["--no-sound"]):
+        for extra in ([], ["--no-sound"], ["--fps"], ["--no-sound", "--fps"]):
             done = subprocess.run([self.path("bin", "zarvo")] + command + extra + ["--version"],
                                   capture_output=True, text=True, timeout=30)
             self.assertEqual((done.returncode, done.stderr), (0, ""), extra)
+
+    def test_the_frame_rate_switch_is_written_as_the_peers_write_it(self):
+        """Every attribute of it, as in each of XScreenSaver's own descriptions that offer one."""
+        peers = "/usr/share/xscreensaver/config"
+        if not os.path.isdir(peers):
+            self.skipTest("XScreenSaver's descriptions are not installed")
+        root = ElementTree.parse(self.path("share", "xscreensaver", "config", "zarvo.xml")).getroot()
+        ours = [b.attrib for b in root.iter("boolean") if b.get("id") == "showfps"]
+        theirs = set()
+        for name in sorted(os.listdir(peers)):
+            if name.endswith(".xml") and name != "zarvo.xml":
+                peer = ElementTree.parse(os.path.join(peers, name)).getroot()
+                theirs.update(tuple(sorted(b.attrib.items())) for b in peer.iter("boolean")
+                              if b.get("id") == "showfps")
+        if not theirs:
+            self.skipTest("no description of XScreenSaver's offers the frame rate")
+        self.assertEqual(len(ours), 1)
+        self.assertEqual({tuple(sorted(ours[0].items()))}, theirs)
 
     def test_the_display_mode_link_leads_to_the_program_in_bin(self):
         link = self.path("libexec", "xscreensaver", "zarvo")

@@ -1,6 +1,7 @@
 """The program native on sway 1.7 (headless backend, pixman renderer), started
 with no X display: the show full-screen on its output as the X show draws it,
-black over every other output, ended by a key, one copy at a time."""
+black over every other output, the frame rate in its corner with --fps,
+ended by a key, one copy at a time."""
 
 import os
 import signal
@@ -19,6 +20,16 @@ def title_on(c, output=None):
     if shot is None:
         raise AssertionError("no title card")
     return shot
+
+
+def blanked(shot, box):
+    """shot with the pixels of box (left, top, width, height) black."""
+    width, height, data = shot
+    left, top, w, h = box
+    out = bytearray(data)
+    for y in range(top, top + h):
+        out[(y * width + left) * 3:(y * width + left + w) * 3] = bytes(3 * w)
+    return width, height, bytes(out)
 
 
 class Show(unittest.TestCase):
@@ -45,6 +56,27 @@ class Show(unittest.TestCase):
                     c.key("space")
                     self.assertEqual(c.wait_exit(show, 5), 0)
                     self.assertEqual(c.output(show), ("", ""))
+
+    def test_the_frame_rate_stands_in_the_corner_over_the_show_as_on_x(self):
+        # As the X show draws it: the title card everywhere but the corner,
+        # white text there, worked out again within the title's pause.
+        on_x = shows.x_title(ZARVO, 800, 600)
+        corner = (0, 600 - 90, 260, 90)
+        with compositors.Sway([(800, 600)]) as c:
+            show = c.start([ZARVO, "--fps"], {"DISPLAY": None})
+            shot = c.wait_for_screen(
+                lambda s: shows.has_title(s) and shows.picture.white_pixels(s, corner) > 150, 15)
+            self.assertIsNotNone(shot, "no title with the frame rate in its corner")
+            count, first = shows.differences(blanked(shot, corner),
+                                             blanked(on_x, corner))
+            self.assertEqual(count, 0, "unlike X's title outside the corner: %s" % first)
+            before = blanked(shot, (0, 0, 800, 600 - 90))
+            changed = c.wait_for_screen(
+                lambda s: blanked(s, (0, 0, 800, 600 - 90)) != before, 5)
+            self.assertIsNotNone(changed, "the frame rate did not change")
+            c.key("space")
+            self.assertEqual(c.wait_exit(show, 5), 0)
+            self.assertEqual(c.output(show), ("", ""))
 
     def test_a_scaled_output_shows_its_own_pixels_as_a_hidpi_x_screen(self):
         # Scale 2: the show at the mode's 1600 x 1200 pixels, its captions as

@@ -6,6 +6,7 @@ the first backdrop's bands, the title's colour and the figures.
     counts = picture.wait_for_figures(d, 50)                 # (near, far) figure pixels
     picture.wait_for_title(d)                                # the title card's pause begun
     picture.wait_for_drawing(d, show)                        # a figure being drawn
+    picture.white_pixels(shot, picture.frame_rate_corner(box)) # the frame rate's text there
 
 A box is (left, top, width, height) on the screen; None is the whole screen.
 """
@@ -15,6 +16,7 @@ import math
 import harness
 
 GOLD = (255, 200, 0)  # the title's colour
+WHITE = 0xF0  # every channel at least this: the frame rate's text, which the show never draws
 
 
 def pixel(shot, x, y):
@@ -141,3 +143,30 @@ def wait_for_drawing(d, process, box=None, deadline=20):
     least = max(10, (box[2] * box[3] if box else d.width * d.height) // 9600)
     return (wait_for_figures(d, least, box, deadline) is not None and
             harness.wait_for_sending(process, deadline=deadline))
+
+
+def white_pixels(shot, box=None):
+    """How many pixels of box are white: the frame rate's text."""
+    width, _, data = shot
+    left, top, w, h = _box(shot, box)
+    count = 0
+    for y in range(top, top + h):
+        row = data[(y * width + left) * 3:(y * width + left + w) * 3]
+        count += sum(1 for i in range(0, len(row), 3)
+                     if row[i] >= WHITE and row[i + 1] >= WHITE and row[i + 2] >= WHITE)
+    return count
+
+
+def frame_rate_corner(box=None, shot=None):
+    """The bottom-left part of box (of shot's screen when None) where the frame rate stands:
+    two lines of 18-point text, 10 pixels in."""
+    left, top, width, height = box if box is not None else (0, 0, shot[0], shot[1])
+    return (left, top + height - 90, min(width, 260), 90)
+
+
+def region(shot, box):
+    """The bytes of box in shot, row by row: to tell whether it changed."""
+    width, _, data = shot
+    left, top, w, h = box
+    return b"".join(data[(y * width + left) * 3:(y * width + left + w) * 3]
+                    for y in range(top, top + h))

@@ -17,32 +17,15 @@ import picture
 
 ZARVO = harness.binary()
 
-WHITE = 0xF0  # every channel at least this: the text's own pixels
-
-
-def white_pixels(shot, box):
-    """How many pixels of box (left, top, width, height) are white."""
-    width, _, data = shot
-    left, top, w, h = box
-    count = 0
-    for y in range(top, top + h):
-        row = data[(y * width + left) * 3:(y * width + left + w) * 3]
-        count += sum(1 for i in range(0, len(row), 3)
-                     if row[i] >= WHITE and row[i + 1] >= WHITE and row[i + 2] >= WHITE)
-    return count
+white_pixels = picture.white_pixels
 
 
 def corner(box):
-    """The bottom-left part of box where the frame rate stands: two lines of 18-point text."""
-    left, top, width, height = box
-    return (left, top + height - 90, min(width, 260), 90)
+    return picture.frame_rate_corner(box)
 
 
 def corner_bytes(shot, box):
-    width, _, data = shot
-    left, top, w, h = corner(box)
-    return b"".join(data[(y * width + left) * 3:(y * width + left + w) * 3]
-                    for y in range(top, top + h))
+    return picture.region(shot, corner(box))
 
 
 class FrameRate(unittest.TestCase):

@@ -9,9 +9,10 @@ come first, none of them the program's (seconds on a busy machine); how
 soon the program itself dies of SIGTERM is measured by test_module.py and
 scripts/measure-stop.
 
-Its settings' one switch, the sound (packaging/zarvo.xml), read as
-XScreenSaver's settings read it: off, the programs line they write makes the
-display mode silent; on, it plays the file beside it.
+Its settings' switches (packaging/zarvo.xml), read as XScreenSaver's settings
+read them: the sound, off, makes the display mode silent, on, it plays the
+file beside it; the frame rate, on (--fps on the programs line), shows it in
+the corner, worked out again as it runs, off, shows none.
 
 As the full-screen show, the program keeps XScreenSaver from blanking over it
 for as long as it runs, the way xscreensaver-command(1) asks of programs that
@@ -167,6 +168,31 @@ class AsDisplayMode(unittest.TestCase):
                     self.assertFalse(os.path.exists(audio), "a sound with the switch off")
                 saver.command("-deactivate")
                 self.assertIsNotNone(daemons.wait_gone(copy, 5), "still running")
+                saver.stop()
+
+
+    def test_the_settings_frame_rate_switch(self):
+        corner = picture.frame_rate_corner((0, 0, 800, 600))
+        for on in (True, False):
+            args = settings_arguments({"showfps": on})
+            with self.subTest(showfps=on, args=args), harness.Display(800, 600) as d, \
+                    daemons.Sandbox(d, ZARVO) as box:
+                saver = XScreenSaver(d, box, "0:30:00", args)
+                saver.command("-activate")
+                copy = wait_for_one_copy(box)
+                if on:
+                    shot = d.wait_for_screen(lambda s: picture.white_pixels(s, corner) > 150, 20)
+                    self.assertIsNotNone(shot, "no frame rate in the corner")
+                    before = picture.region(shot, corner)
+                    changed = d.wait_for_screen(lambda s: picture.region(s, corner) != before, 5)
+                    self.assertIsNotNone(changed, "the frame rate was not worked out again")
+                else:
+                    self.assertTrue(picture.wait_for_title(d, deadline=20), "no title")
+                    self.assertEqual(picture.white_pixels(d.screenshot(), corner), 0,
+                                     "a frame rate with the switch off")
+                saver.command("-deactivate")
+                self.assertIsNotNone(daemons.wait_gone(copy, 5), "still running")
+                self.assertNotIn("abnormally", saver.text())
                 saver.stop()
 
 
