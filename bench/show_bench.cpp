@@ -10,6 +10,7 @@
 #include "app/form1.h"
 #include "host/headless/headless_host.h"
 #include "host/presenter.h"
+#include "host/wayland/shm_presenter.h"
 
 namespace zarvo {
 namespace {
@@ -87,6 +88,76 @@ void PresentFigure(benchmark::State& state) {
     state.counters["presents/figure"] = double(presenter.presents) / double(state.iterations());
 }
 BENCHMARK(PresentFigure)->Apply(Sizes);
+
+// A compositor that answers at once, as a fast one does: the buffer shown
+// before is let go as the next is committed, and the next frame is wanted by
+// the time the show presents again. It counts what it is sent.
+class PromptCompositor final : public BufferSink {
+public:
+    Pixel* NewBuffer(std::size_t index, int width, int height, int& pitch) override {
+        if (buffers_.size() <= index) buffers_.resize(index + 1);
+        buffers_[index].assign(static_cast<std::size_t>(width) * height, 0);
+        pitch = width;
+        return buffers_[index].data();
+    }
+    void Commit(std::size_t index, const std::vector<Rect>& damage) override {
+        ++commits;
+        rects += static_cast<long long>(damage.size());
+        for (const Rect& r : damage) damaged += r.Area();
+        if (shown_ >= 0) released_ = shown_;
+        shown_ = static_cast<long>(index);
+    }
+    // The answers to the last commit, read before the next present.
+    void Answer(ShmPresenter& presenter) {
+        if (released_ >= 0) presenter.Released(static_cast<std::size_t>(released_));
+        released_ = -1;
+        presenter.FrameDone();
+    }
+    long long commits = 0, rects = 0, damaged = 0;
+
+private:
+    std::vector<std::vector<Pixel>> buffers_;
+    long shown_ = -1, released_ = -1;
+};
+
+// The show's presents through the Wayland presenter, the compositor's
+// answers read before each as the real host reads them.
+class AnsweredPresenter final : public Presenter {
+public:
+    AnsweredPresenter(int width, int height) : presenter_(compositor, width, height) {}
+    void Put(const Raster& screen, const DamageList& changed) override {
+        compositor.Answer(presenter_);
+        for (const Rect& box : changed.Boxes()) this->changed += box.Area();
+        this->changed += static_cast<long long>(changed.Dots().size());
+        presenter_.Put(screen, changed);
+    }
+    void PutOver(const Raster& patch, int x, int y) override { presenter_.PutOver(patch, x, y); }
+    PromptCompositor compositor;
+    long long changed = 0;
+
+private:
+    ShmPresenter presenter_;
+};
+
+// A figure drawn and presented as on a Wayland compositor: the presenter's
+// own cost over the drawing's (compare PresentFigure), and what the
+// compositor is asked to repaint for each pixel the show changed.
+void PresentFigureOnWayland(benchmark::State& state) {
+    AnsweredPresenter presenter(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Stage s(state, &presenter);
+    presenter.changed = 0;
+    presenter.compositor = PromptCompositor{};
+    for (auto _ : state) {
+        s.DrawFigure();
+        s.host->PresentNow();
+    }
+    const auto& c = presenter.compositor;
+    state.counters["rects/commit"] = double(c.rects) / double(c.commits);
+    state.counters["damaged/changed"] = double(c.damaged) / double(presenter.changed);
+    state.counters["commits/figure"] = double(c.commits) / double(state.iterations());
+    state.counters["changed/commit"] = double(presenter.changed) / double(c.commits);
+}
+BENCHMARK(PresentFigureOnWayland)->Apply(Sizes);
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -55,9 +55,12 @@ public:
     }
 
     void AddDots(Pixel colour, const std::vector<Dot>& dots) {
-        if (dots.empty()) return;
-        if (dots_.size() + dots.size() > kMostDots) {
-            const Rect all = Union(Around(dots_), Around(dots));
+        AddDots(colour, dots.data(), dots.size());
+    }
+    void AddDots(Pixel colour, const Dot* dots, std::size_t count) {
+        if (count == 0) return;
+        if (dots_.size() + count > kMostDots) {
+            const Rect all = Union(Around(dots_.data(), dots_.size()), Around(dots, count));
             dots_.clear();
             runs_.clear();
             Add(all);
@@ -65,8 +68,19 @@ public:
         }
         if (runs_.empty() || runs_.back().Colour != colour)
             runs_.push_back({colour, dots_.size(), 0});
-        dots_.insert(dots_.end(), dots.begin(), dots.end());
-        runs_.back().Count += dots.size();
+        dots_.insert(dots_.end(), dots, dots + count);
+        runs_.back().Count += count;
+    }
+    // Everything other holds, after what this holds: its pixels set one by
+    // one still in their order and colours.
+    void AddAll(const DamageList& other) {
+        if (Empty()) {
+            *this = other;  // as merged already
+            return;
+        }
+        for (const Rect& box : other.boxes_) Add(box);
+        for (const DotRun& run : other.runs_)
+            AddDots(run.Colour, other.dots_.data() + run.First, run.Count);
     }
 
     bool Empty() const { return boxes_.empty() && dots_.empty(); }
@@ -85,9 +99,10 @@ public:
     }
 
 private:
-    static Rect Around(const std::vector<Dot>& dots) {
+    static Rect Around(const Dot* dots, std::size_t count) {
         Rect all;
-        for (const Dot& d : dots) all = Union(all, {d.X, d.Y, d.X + 1, d.Y + 1});
+        for (std::size_t i = 0; i < count; ++i)
+            all = Union(all, {dots[i].X, dots[i].Y, dots[i].X + 1, dots[i].Y + 1});
         return all;
     }
 

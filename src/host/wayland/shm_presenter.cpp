@@ -1,12 +1,15 @@
 #include "host/wayland/shm_presenter.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zarvo {
 
 ShmPresenter::ShmPresenter(BufferSink& sink, int width, int height)
-    : sink_(sink), width_(std::max(width, 1)), height_(std::max(height, 1)) {}
+    : sink_(sink),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      tilesAcross_(static_cast<std::size_t>((width_ + kDamageTile - 1) / kDamageTile)),
+      tiles_(tilesAcross_ * static_cast<std::size_t>((height_ + kDamageTile - 1) / kDamageTile)) {}
 
 void ShmPresenter::Put(const Raster& screen, const DamageList& changed) {
     if (overGiven_) {
@@ -18,10 +21,7 @@ void ShmPresenter::Put(const Raster& screen, const DamageList& changed) {
         overBox_ = nextOverBox_;
         pending_.Add(overBox_);
     }
-    // Pixels set one by one are damage of a pixel each; neighbours merge
-    // into small boxes as boxes do, so a figure's line is a few boxes.
-    for (const Rect& box : changed.Boxes()) pending_.Add(box);
-    for (const Dot& d : changed.Dots()) pending_.Add({d.X, d.Y, d.X + 1, d.Y + 1});
+    pending_.AddAll(changed);
     // Sent, or held to go out with the next frame: either way nothing is lost.
     Flush(screen);
 }
@@ -47,12 +47,24 @@ long ShmPresenter::FreeBuffer() const {
     return buffers_.size() < kMostBuffers ? static_cast<long>(buffers_.size()) : -1;
 }
 
-void ShmPresenter::AddAll(DamageList& to, const DamageList& from) {
-    for (const Rect& box : from.Boxes()) to.Add(box);
-}
-
 void ShmPresenter::CopyIn(Buffer& buffer, const Raster& screen, const DamageList& region) const {
+    const Rect limit = Intersect(screen.Bounds(), {0, 0, width_, height_});
     bool underPatch = false;
+    // The pixels set one by one first, in their order and colours (the
+    // screen's own need not be read for them), then the boxes as the screen
+    // holds them now: what a later box covers ends as the screen has it.
+    const std::vector<Dot>& dots = region.Dots();
+    for (const DamageList::DotRun& run : region.Runs()) {
+        const Pixel colour = run.Colour | kOpaque;
+        for (std::size_t i = run.First; i < run.First + run.Count; ++i) {
+            const Dot& d = dots[i];
+            if (d.X < limit.Left || d.Y < limit.Top || d.X >= limit.Right || d.Y >= limit.Bottom)
+                continue;
+            buffer.Pixels[static_cast<std::size_t>(d.Y) * buffer.Pitch + d.X] = colour;
+            underPatch = underPatch || (d.X >= overBox_.Left && d.X < overBox_.Right &&
+                                        d.Y >= overBox_.Top && d.Y < overBox_.Bottom);
+        }
+    }
     for (const Rect& box : region.Boxes()) {
         CopyIn(buffer, screen, box, 0, 0);
         underPatch = underPatch || !Intersect(box, overBox_).Empty();
@@ -65,11 +77,38 @@ void ShmPresenter::CopyIn(Buffer& buffer, const Raster& from, const Rect& box, i
                           int dy) const {
     const Rect r = Intersect(Intersect(box, {dx, dy, dx + from.Width(), dy + from.Height()}),
                              {0, 0, width_, height_});
-    if (r.Empty()) return;
-    const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(Pixel);
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::memcpy(buffer.Pixels + static_cast<std::size_t>(y) * buffer.Pitch + r.Left,
-                    from.Row(y - dy) + (r.Left - dx), bytes);
+        const Pixel* source = from.Row(y - dy) + (r.Left - dx);
+        Pixel* to = buffer.Pixels + static_cast<std::size_t>(y) * buffer.Pitch + r.Left;
+        for (int x = 0; x < r.Width(); ++x) to[x] = source[x] | kOpaque;
+    }
+}
+
+void ShmPresenter::Damage(const DamageList& changed) {
+    damage_.assign(changed.Boxes().begin(), changed.Boxes().end());
+    // The pixels set one by one, as the box around those in each square.
+    for (const Dot& d : changed.Dots()) {
+        if (d.X < 0 || d.Y < 0 || d.X >= width_ || d.Y >= height_) continue;
+        const std::size_t tile = static_cast<std::size_t>(d.Y / kDamageTile) * tilesAcross_ +
+                                 static_cast<std::size_t>(d.X / kDamageTile);
+        Rect& box = tiles_[tile];
+        if (box.Empty()) {
+            touched_.push_back(tile);
+            box = {d.X, d.Y, d.X + 1, d.Y + 1};
+        } else {
+            box = {std::min(box.Left, d.X), std::min(box.Top, d.Y), std::max(box.Right, d.X + 1),
+                   std::max(box.Bottom, d.Y + 1)};
+        }
+    }
+    for (const std::size_t tile : touched_) {
+        damage_.push_back(tiles_[tile]);
+        tiles_[tile] = {};
+    }
+    touched_.clear();
+    if (damage_.size() > DamageList::kMostBoxes) {
+        Rect all;
+        for (const Rect& box : damage_) all = Union(all, box);
+        damage_.assign(1, all);
     }
 }
 
@@ -90,16 +129,17 @@ void ShmPresenter::Flush(const Raster& screen) {
         buffers_.push_back(std::move(fresh));
     }
     Buffer& buffer = buffers_[index];
-    AddAll(buffer.Stale, pending_);
     CopyIn(buffer, screen, buffer.Stale);
+    CopyIn(buffer, screen, pending_);
     buffer.Stale.Clear();
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
-        if (i != index) AddAll(buffers_[i].Stale, pending_);
+        if (i != index) buffers_[i].Stale.AddAll(pending_);
     }
     buffer.Busy = true;
     framePending_ = true;
     ++commits_;
-    sink_.Commit(index, pending_.Boxes());
+    Damage(pending_);
+    sink_.Commit(index, damage_);
     pending_.Clear();
 }
 

@@ -37,6 +37,16 @@ public:
     // Two buffers suffice where the compositor lets go of the last shown as
     // the next comes; a third keeps drawing going where it holds on longer.
     static constexpr std::size_t kMostBuffers = 3;
+    // Pixels set one by one (a figure's lines) are damaged as the box around
+    // those in each square of this many pixels a side: a compositor unites
+    // the boxes of a commit's damage one by one and repaints each on its own,
+    // so that a box more costs it far more than the pixels a square's box
+    // adds, and a figure's few thousand pixels a frame are a few dozen boxes.
+    static constexpr int kDamageTile = 64;
+    // The byte XRGB8888 leaves unused, set as an opaque pixel's alpha would
+    // be: a tool that reads the buffers as ARGB (weston's screenshooter)
+    // sees the show rather than nothing.
+    static constexpr Pixel kOpaque = 0xFF000000u;
 
     ShmPresenter(BufferSink& sink, int width, int height);
 
@@ -68,15 +78,21 @@ private:
     };
 
     long FreeBuffer() const;
-    static void AddAll(DamageList& to, const DamageList& from);
     void CopyIn(Buffer& buffer, const Raster& screen, const DamageList& region) const;
     void CopyIn(Buffer& buffer, const Raster& from, const Rect& box, int dx, int dy) const;
+    // The boxes a commit of changed damages.
+    void Damage(const DamageList& changed);
 
     BufferSink& sink_;
     int width_, height_;
     std::vector<Buffer> buffers_;
-    DamageList pending_;  // changed since the last commit, as boxes
-    Raster over_;         // the patch laid over the screen, at overBox_
+    DamageList pending_;        // changed since the last commit, as the show drew it
+    std::vector<Rect> damage_;  // the last commit's
+    // Room to work out a commit's damage in.
+    std::size_t tilesAcross_;
+    std::vector<Rect> tiles_;           // the box so far in each square
+    std::vector<std::size_t> touched_;  // the squares with a box
+    Raster over_;                       // the patch laid over the screen, at overBox_
     Rect overBox_;
     Raster nextOver_;  // given for the next Put, at nextOverBox_
     Rect nextOverBox_;
