@@ -86,6 +86,9 @@ public:
     }
     bool HoldsKeys() override { return holds; }
     void CheckHeldKeys() override { ++checks; }
+    double AnswersDue() override { return std::max(0.0, answersDueUntil - time); }
+
+    double answersDueUntil = 0;  // on the timeline: a present's answers come by then
 
 private:
     std::vector<Arrival> arrivals_;
@@ -157,6 +160,40 @@ TEST(EventWait, AKeyIsTakenWithinAFrameEvenRightAfterARead) {
     EXPECT_NEAR(t.time, 0.1 + kFrame, 1e-9);
     ASSERT_EQ(t.read.size(), 2u);
     EXPECT_EQ(t.read[1], "K");
+}
+
+TEST(EventWait, APresentsAnswersAreReadTogetherOnceTheyAreDue) {
+    // A present just went out: the buffer let go of at once, the frame done
+    // 9 ms later, both due within a frame; the drawing sleeps 33 ms.
+    struct Case {
+        const char* name;
+        std::vector<Arrival> arrivals;
+        std::vector<std::string> reads;
+        double keyTakenBy;  // -1: no key
+    };
+    const Case cases[] = {
+        {"the answers alone", {{0.0005, Arrival::Answer}, {0.009, Arrival::Answer}}, {"AA"}, -1},
+        {"a key among them",
+         {{0.0005, Arrival::Answer}, {0.004, Arrival::Key}, {0.009, Arrival::Answer}},
+         {"AKA"},
+         kFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t(c.arrivals);
+        t.answersDueUntil = kFrame;
+        EventWait wait(t, t, kSignalFd);
+        wait.SetFrame(kFrame);
+        wait.SleepUntil(2 * kFrame);
+        EXPECT_EQ(t.read, c.reads);
+        if (c.keyTakenBy < 0) {
+            EXPECT_NEAR(t.time, 2 * kFrame, 1e-9);
+            // One wake-up as they are due, one at the end of the sleep.
+            EXPECT_LE(t.polls, 3);
+        } else {
+            EXPECT_NEAR(t.time, c.keyTakenBy, 1e-9);
+        }
+    }
 }
 
 TEST(EventWait, AWaitNeverOutlastsItsOwnLengthWhateverTheClockDoes) {

@@ -79,6 +79,10 @@ void EventWait::SleepUntil(double until) {
     };
     bool looked = false;
     bool signalled = false;
+    // The answers to what was just sent come within a while of each other:
+    // one read once they are all in, not a wake-up for each.
+    const double due = std::min(left, link_.AnswersDue());
+    if (due > 0) signalled = (poll(false, due) & 1u) != 0;
     while (left > 0 && !signalled) {
         bool read = toRegular <= 0;
         if (!read) {

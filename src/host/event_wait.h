@@ -8,8 +8,11 @@
 // - A wait lasts until its end, or until a close signal comes, or until
 //   what the connection brings is for the show (input, a close, a part of
 //   the window to draw again); the server's own answers (a frame done, a
-//   buffer let go) are read and slept through. It never lasts longer than
-//   its own length, whatever the clock says.
+//   buffer let go) are read and slept through. Where the realisation says
+//   such answers are due within a while (a present's), the wait watches
+//   only the close signals until then and reads them all at once after it,
+//   rather than waking for each as it comes. It never lasts longer than its
+//   own length, whatever the clock says.
 // - A read is also wanted at a pump when no wait has looked at the
 //   connection for a frame (drawing that never sleeps), when the
 //   realisation's own regular read is due (SDL's pump, say), and, while keys
@@ -45,6 +48,10 @@ public:
     // Reads what came and handles it, which may end the show (it then
     // unwinds from here). True when something came that was for the show.
     virtual bool Read() = 0;
+    // Seconds from now within which the server is to have answered what was
+    // just sent to it (a present's frame done and buffer let go); 0 when
+    // nothing is due. Input that comes meanwhile waits no longer than that.
+    virtual double AnswersDue() { return 0; }
     // Keys held since the window appeared are still taken to be held.
     virtual bool HoldsKeys() { return false; }
     // Asks the keyboard which of them are up now.

@@ -100,6 +100,7 @@ private:
         void Flush() override { link_.Flush(); }
         bool Pending() override { return link_.Pending(); }
         bool Read() override;
+        double AnswersDue() override { return link_.AnswersDue(); }
         bool HoldsKeys() override { return link_.HoldsKeys(); }
         void CheckHeldKeys() override { link_.CheckHeldKeys(); }
 

@@ -7,6 +7,8 @@
 #include <climits>
 #include <memory>
 
+#include "host/desktop/clock.h"
+
 namespace zarvo {
 
 namespace {
@@ -101,6 +103,7 @@ void ShmSurface::Commit(std::size_t index, const std::vector<Rect>& damage) {
     frame_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_, &kFrameListener, this);
     wl_surface_commit(surface_);
+    committedAt_ = MonotonicNow();
 }
 
 }  // namespace zarvo

@@ -34,6 +34,11 @@ public:
     Pixel* NewBuffer(std::size_t index, int width, int height, int& pitch) override;
     void Commit(std::size_t index, const std::vector<Rect>& damage) override;
 
+    // The compositor has yet to call back for the last commit, made at
+    // CommittedAt (monotonic seconds).
+    bool FramePending() const { return frame_ != nullptr; }
+    double CommittedAt() const { return committedAt_; }
+
 private:
     struct Buffer {
         ShmSurface* Owner = nullptr;
@@ -51,6 +56,7 @@ private:
     ShmPresenter* presenter_ = nullptr;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     wl_callback* frame_ = nullptr;
+    double committedAt_ = 0;
 };
 
 // A buffer all black, width x height pixels, that nothing ever draws in:

@@ -157,6 +157,11 @@ bool WaylandHost::Read() {
     return came;
 }
 
+double WaylandHost::AnswersDue() {
+    if (!surface_ || !surface_->FramePending()) return 0;
+    return std::max(0.0, surface_->CommittedAt() + Waits().Frame() - MonotonicNow());
+}
+
 bool WaylandHost::CloseAsked() const {
     return (window_ && window_->CloseAsked()) ||
            std::any_of(covers_.begin(), covers_.end(),

@@ -53,6 +53,8 @@ private:
     void Flush() override;
     bool Pending() override;
     bool Read() override;
+    // A commit's release and frame callback come within a frame of it.
+    double AnswersDue() override;
 
     // The show's window, made and configured the first time it is needed.
     const Rect& Size();
