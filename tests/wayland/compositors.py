@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import daemons  # noqa: E402  (who the daemons run as)
 import harness  # noqa: E402  (the X side: Display, wait_until, main)
+import virtual_pointer  # noqa: E402
 
 SKIPPED = harness.SKIPPED
 
@@ -162,11 +163,11 @@ class Compositor:
                 texts.append(f.read().decode(errors="replace"))
         return tuple(texts)
 
-    def tool(self, argv, check=True, timeout=30):
+    def tool(self, argv, check=True, timeout=30, cwd=None):
         """Runs a client tool on the compositor as its user; its stdout as bytes."""
         require(argv[0])
         done = subprocess.run(self.as_user(argv), env=self.base_env(), stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=timeout)
+                              capture_output=True, timeout=timeout, cwd=cwd)
         if check and done.returncode != 0:
             raise AssertionError("%s failed: %s" % (" ".join(argv), done.stderr.decode()))
         return done.stdout
@@ -188,13 +189,16 @@ class Compositor:
 class Sway(Compositor):
     """sway 1.7 on wlroots' headless backend with the pixman renderer: one
     output for each (width, height[, scale]) given, side by side from the left,
-    HEADLESS-1, HEADLESS-2, ..."""
+    HEADLESS-1, HEADLESS-2, ...; with pointer, a pointer on its seat too (see
+    virtual_pointer), its place read from the cursor the screenshots show."""
 
-    def __init__(self, outputs=((800, 600),), xwayland=False):
+    def __init__(self, outputs=((800, 600),), xwayland=False, pointer=False):
         require("sway", "grim")
         super().__init__()
         self.outputs = [tuple(o) + (1,) * (3 - len(o)) for o in outputs]
         self.xwayland = xwayland
+        self.pointer = None
+        self._wants_pointer = pointer
 
     def __enter__(self):
         lines, x = [], 0
@@ -203,6 +207,10 @@ class Sway(Compositor):
                          % (i + 1, width, height, x, scale))
             x += width // scale
         lines.append("xwayland %s" % ("enable" if self.xwayland else "disable"))
+        if self._wants_pointer:
+            # sway 1.7 grants pointer locks (and so honours their cursor-position
+            # hints) only on a seat its configuration names, whatever it says.
+            lines.append("seat * pointer_constraint enable")
         config = os.path.join(self.top, "sway.conf")
         with open(config, "w") as f:
             f.write("\n".join(lines) + "\n")
@@ -212,7 +220,19 @@ class Sway(Compositor):
                     "WLR_LIBINPUT_NO_DEVICES": "1"})
         self._start_server(["sway", "-c", config], env, "sway.log")
         self._keyboard()
+        if self._wants_pointer:
+            self.pointer = virtual_pointer.VirtualPointer(
+                os.path.join(self.runtime, self.socket), self.space())
         return self
+
+    def __exit__(self, *exc):
+        if self.pointer is not None:
+            self.pointer.close()
+        super().__exit__(*exc)
+
+    def space(self):
+        """The size of the compositor's space: its outputs side by side."""
+        return (sum(w // s for w, _, s in self.outputs), max(h // s for _, h, s in self.outputs))
 
     def _keyboard(self):
         # The headless backend has no keyboard; one made for a single key comes
@@ -259,8 +279,22 @@ class Sway(Compositor):
         return found
 
     def screenshot(self, output=None):
+        # The headless backend draws the cursor into the output itself: every
+        # screenshot shows it, as a person would see it.
         argv = ["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"]
         return read_ppm(self.tool(argv))
+
+    def cursor_box(self):
+        """The box (left, top, right, bottom) of what differs on a screen of one
+        colour (its bottom-right pixel's) but for the cursor; None where nothing does."""
+        width, _, data = self.screenshot()
+        colour = data[-3:]
+        found = [i // 3 for i in range(0, len(data), 3) if data[i:i + 3] != colour]
+        if not found:
+            return None
+        xs = [p % width for p in found]
+        ys = [p // width for p in found]
+        return min(xs), min(ys), max(xs) + 1, max(ys) + 1
 
     def key(self, name="space"):
         """A key pressed and let go on a keyboard made for it (wtype's own)."""
@@ -268,11 +302,17 @@ class Sway(Compositor):
         self.tool(["wtype", "-k", name])
 
     def move_pointer(self, x, y):
-        self.swaymsg("seat", "seat0", "cursor", "set", str(x), str(y))
+        """The seat's pointer (Sway(pointer=True)) to (x, y) in the compositor's space."""
+        self.pointer.move(x, y)
+
+    def click(self):
+        self.pointer.click()
 
 
 class WestonHeadless(Compositor):
-    """weston 10 on its headless backend, the pixman renderer, one output."""
+    """weston 10 on its headless backend, the pixman renderer, one output, read
+    with weston's own screenshooter (whose protocol weston 10 offers only
+    with --debug)."""
 
     def __init__(self, width=800, height=600):
         require("weston")
@@ -282,8 +322,27 @@ class WestonHeadless(Compositor):
     def __enter__(self):
         self._start_server(["weston", "--backend=headless-backend.so", "--use-pixman",
                             "--width=%d" % self.width, "--height=%d" % self.height,
-                            "--no-config", "--idle-time=0"], self.base_env(), "weston.log")
+                            "--no-config", "--idle-time=0", "--debug"], self.base_env(),
+                           "weston.log")
         return self
+
+    def screenshot(self, output=None):
+        # It writes a PNG file of its own naming where it runs.
+        require("weston-screenshooter", "convert")
+        folder = tempfile.mkdtemp(dir=self.home)
+        os.chown(folder, self.uid, self.gid)
+        try:
+            self.tool(["weston-screenshooter"], cwd=folder)
+            names = os.listdir(folder)
+            if len(names) != 1:
+                raise AssertionError("weston-screenshooter wrote %s" % names)
+            data = subprocess.run(["convert", os.path.join(folder, names[0]), "-depth", "8",
+                                   "rgb:-"], capture_output=True, check=True, timeout=30).stdout
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        if len(data) != self.width * self.height * 3:
+            raise AssertionError("the screenshot holds %d bytes" % len(data))
+        return self.width, self.height, data
 
 
 class WestonOnX(Compositor):

@@ -92,6 +92,31 @@ class Show(unittest.TestCase):
             self.assertEqual(c.wait_exit(show, 5), 0)
 
 
+class Pointer(unittest.TestCase):
+    def test_hidden_over_the_show_a_click_ends_it_and_it_is_left_in_the_middle(self):
+        with compositors.Sway([(800, 600)], pointer=True) as c:
+            # Where the cursor's picture lies from the pointer's own place.
+            c.move_pointer(100, 100)
+            box = compositors.harness.wait_until(c.cursor_box, 5)
+            self.assertIsNotNone(box, "the compositor shows no cursor")
+            offset = (box[0] - 100, box[1] - 100)
+            on_x = shows.x_title(ZARVO, 800, 600)
+            show = c.start(ZARVO, {"DISPLAY": None})
+            title_on(c)
+            # Over the title's lines: a cursor shown there would differ from X.
+            c.move_pointer(400, 280)
+            count, first = shows.differences(title_on(c), on_x)
+            self.assertEqual(count, 0, "the pointer shows over the show: %s" % first)
+            c.move_pointer(150, 120)
+            c.click()
+            self.assertEqual(c.wait_exit(show, 5), 0)
+            self.assertEqual(c.output(show), ("", ""))
+            middle = (400 + offset[0], 300 + offset[1])
+            moved = compositors.harness.wait_until(
+                lambda: (c.cursor_box() or (None, None))[:2] == middle, 5)
+            self.assertTrue(moved, "the cursor is at %s, not at %s" % (c.cursor_box(), middle))
+
+
 class Outputs(unittest.TestCase):
     def test_the_show_on_one_output_black_on_the_other(self):
         with compositors.Sway([(800, 600), (640, 480)]) as c:

@@ -1,8 +1,10 @@
-"""The program native on weston 10, started with no X display: on the headless
-backend it starts, keeps to one copy and ends on the ending signals; on the X11
-backend, whose output can be read and which has a seat, its title card and
-figures fill the output as the X show draws them, and a key ends it."""
+"""The program native on weston 10, started with no X display: its title card
+and figures fill the output as the X show draws them, on the headless backend
+(read by weston's own screenshooter) and on the X11 backend (read from its X
+server, which gives it a seat: a key ends it there); on the headless backend it
+keeps to one copy and ends on the ending signals."""
 
+import contextlib
 import os
 import signal
 import unittest
@@ -22,6 +24,34 @@ def lock_bound(c):
         return any(line.split()[-1] == name for line in f.readlines()[1:] if len(line.split()) > 7)
 
 
+class Show(unittest.TestCase):
+    def test_title_then_figures_fill_the_output_as_on_x(self):
+        on_x = shows.x_title(ZARVO, 800, 600)
+        for backend in ("headless", "x11"):
+            with self.subTest(backend=backend), contextlib.ExitStack() as stack:
+                if backend == "headless":
+                    c = stack.enter_context(compositors.WestonHeadless(800, 600))
+                    # No seat there: the show is ended as a session's end would.
+                    end = lambda show: os.kill(show.pid, signal.SIGTERM)  # noqa: E731
+                else:
+                    d = stack.enter_context(compositors.harness.Display(800, 600))
+                    c = stack.enter_context(compositors.WestonOnX(d))
+                    end = lambda show: c.key("space")  # noqa: E731
+                show = c.start(ZARVO, {"DISPLAY": None})
+                title = c.wait_for_screen(shows.has_title, 15)
+                self.assertIsNotNone(title, "no title card: %s" % (c.output(show),))
+                count, first = shows.differences(title, on_x)
+                self.assertEqual(count, 0, "title card unlike X's: %s" % first)
+                found = c.wait_for_screen(
+                    lambda s: not shows.has_title(s) and shows.figures_over_backdrop(s)[0] > 200,
+                    20, 0.5)
+                self.assertIsNotNone(found, "no figures came")
+                self.assertEqual(shows.figures_over_backdrop(found)[1][:5], [])
+                end(show)
+                self.assertEqual(c.wait_exit(show, 5), 0)
+                self.assertEqual(c.output(show), ("", ""))
+
+
 class Headless(unittest.TestCase):
     def test_one_copy_and_the_ending_signals(self):
         for number in (signal.SIGTERM, signal.SIGINT):
@@ -37,25 +67,6 @@ class Headless(unittest.TestCase):
                 os.kill(show.pid, number)
                 self.assertEqual(c.wait_exit(show, 5), 0)
                 self.assertEqual(c.output(show), ("", ""))
-
-
-class OnX11Backend(unittest.TestCase):
-    def test_title_then_figures_as_on_x_and_a_key_ends_it(self):
-        on_x = shows.x_title(ZARVO, 800, 600)
-        with compositors.harness.Display(800, 600) as d, compositors.WestonOnX(d) as c:
-            show = c.start(ZARVO, {"DISPLAY": None})
-            title = c.wait_for_screen(shows.has_title, 15)
-            self.assertIsNotNone(title, "no title card")
-            count, first = shows.differences(title, on_x)
-            self.assertEqual(count, 0, "title card unlike X's: %s" % first)
-            found = c.wait_for_screen(
-                lambda s: not shows.has_title(s) and shows.figures_over_backdrop(s)[0] > 200,
-                20, 0.5)
-            self.assertIsNotNone(found, "no figures came")
-            self.assertEqual(shows.figures_over_backdrop(found)[1][:5], [])
-            c.key("space")
-            self.assertEqual(c.wait_exit(show, 5), 0)
-            self.assertEqual(c.output(show), ("", ""))
 
 
 if __name__ == "__main__":
