@@ -1,11 +1,13 @@
 // The real host's locks: one show per user and display, one sound per display,
 // each a name that goes with its holder and that nobody else can take away.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,36 @@ TEST(SingleCopyLock, OneNameForEverySpellingOfADisplay) {
     // Always short enough for a socket address, however long the display's name.
     EXPECT_EQ(LockName(1000, std::string(5000, 'x') + ":0").size(),
               sizeof(sockaddr_un::sun_path) - 1);
+}
+
+// A compositor's socket has one lock however $WAYLAND_DISPLAY reaches it: a
+// name in the runtime folder, its path, or a link to it.
+TEST(SingleCopyLock, OneNameForEveryWayToACompositorsSocket) {
+    char folder[] = "/tmp/zarvo-lock-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string socket = std::string(folder) + "/wayland-7";
+    const std::string link = std::string(folder) + "/link";
+    ASSERT_EQ(close(creat(socket.c_str(), 0600)), 0);
+    ASSERT_EQ(symlink(socket.c_str(), link.c_str()), 0);
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string expected = "wayland:" + socket;
+    for (const std::string& given : {std::string("wayland-7"), socket, link, std::string("link")}) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(WaylandLockDisplay(given), expected);
+        EXPECT_TRUE(IsWaylandLockDisplay(WaylandLockDisplay(given)));
+    }
+    EXPECT_NE(WaylandLockDisplay("wayland-8"), expected);
+    EXPECT_FALSE(IsWaylandLockDisplay(":0"));
+    if (before != nullptr) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    unlink(link.c_str());
+    unlink(socket.c_str());
+    rmdir(folder);
 }
 
 // A display name of this test's own, so runs side by side do not meet.

@@ -252,6 +252,23 @@ class Sway(Compositor):
         if not harness.wait_until(keyboard, 10):
             raise AssertionError("no keyboard on the seat")
 
+    def x_display(self):
+        """The X display of sway's XWayland (Sway(xwayland=True)), as sway gives it
+        to what it starts."""
+        where = os.path.join(self.home, "display")
+        self.swaymsg("exec", "echo $DISPLAY > %s" % where)
+
+        def written():
+            if not os.path.exists(where):
+                return None
+            with open(where) as f:
+                return f.read().strip()
+
+        found = harness.wait_until(written, 10)
+        if not found:
+            raise AssertionError("sway names no X display")
+        return found
+
     def ipc_socket(self):
         names = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
         return os.path.join(self.runtime, names[0]) if names else None

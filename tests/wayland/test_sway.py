@@ -153,6 +153,22 @@ class Ending(unittest.TestCase):
                 self.assertEqual(c.wait_exit(show, 5), 0)
                 self.assertEqual(c.output(show), ("", ""))
 
+    def test_one_show_a_session_whether_native_or_through_its_xwayland(self):
+        native, x11 = [ZARVO], [ZARVO, "--x11"]
+        for first_argv, second_argv in ((native, x11), (x11, native)):
+            with self.subTest(first=" ".join(first_argv[1:]) or "native"), \
+                    compositors.Sway(xwayland=True) as c:
+                # As a Wayland session's programs have it: both displays named.
+                session = {"DISPLAY": c.x_display()}
+                first = c.start(first_argv, session)
+                title_on(c)
+                second = c.start(second_argv, session)
+                self.assertEqual(c.wait_exit(second, 10), 0)
+                self.assertEqual(c.output(second), ("", ""))
+                self.assertIsNone(first.poll(), "the first copy stopped: %s" % (c.output(first),))
+                c.key("space")
+                self.assertEqual(c.wait_exit(first, 5), 0)
+
     def test_x11_asked_for_with_no_x_display_is_the_x_error(self):
         with compositors.Sway() as c:
             show = c.start([ZARVO, "--x11"], {"DISPLAY": None})

@@ -1,5 +1,8 @@
 #include "host/desktop/desktop_host.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "host/desktop/locks.h"
 #include "host/desktop/single_copy_lock.h"
 #include "host/desktop/sound.h"
@@ -22,6 +25,7 @@ DesktopHost::~DesktopHost() {
     text_.reset();
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     soundLock_.reset();
+    sessionLock_.reset();
     lock_.reset();
 }
 
@@ -67,10 +71,32 @@ std::string DesktopHost::ExecutableFolder() { return RunningExecutableFolder(); 
 
 bool DesktopHost::FileExists(const std::string& path) { return IsRegularFile(path); }
 
+std::string DesktopHost::SessionDisplay() {
+    const std::string own = LockDisplay();
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX = x != nullptr && x[0] != '\0';
+    if (IsWaylandLockDisplay(own)) return hasX ? x : "";
+    // An X display other than the session's (one a nested server is on, say)
+    // is a session of its own.
+    if (wayland == nullptr || wayland[0] == '\0' || !hasX || LockName(0, x) != LockName(0, own)) {
+        return {};
+    }
+    return WaylandLockDisplay(wayland);
+}
+
 bool DesktopHost::PreviousInstance() {
     if (!rules_.SingleCopy) return false;
+    // The compositor's lock first, whichever display the show is on: two
+    // copies started at once, one each way, never hold one lock each and
+    // both end.
+    std::string first = LockDisplay(), second = SessionDisplay();
+    if (IsWaylandLockDisplay(second)) std::swap(first, second);
     if (!lock_) lock_ = std::make_unique<SingleCopyLock>();
-    return !lock_->Take(LockDisplay());
+    if (!lock_->Take(first)) return true;
+    if (second.empty()) return false;
+    if (!sessionLock_) sessionLock_ = std::make_unique<SingleCopyLock>();
+    return !sessionLock_->Take(second);
 }
 
 void DesktopHost::Terminate() { throw ShowTerminated{ShowEnd::Closed}; }

@@ -60,7 +60,9 @@ public:
     std::string ExecutableFolder() final;
     bool FileExists(const std::string& path) final;
     // Takes the single-copy lock where the rules ask for one; throws
-    // LockRefused when it cannot be had safely.
+    // LockRefused when it cannot be had safely. A Wayland session names a
+    // compositor and its XWayland: one show in it, whichever way it was
+    // started, so the lock of the other is taken too (see SessionDisplay).
     bool PreviousInstance() final;
     [[noreturn]] void Terminate() final;
 
@@ -70,6 +72,11 @@ protected:
     const DesktopRules& Rules() const { return rules_; }
     // The display the locks are named after.
     virtual std::string LockDisplay() = 0;
+    // The session's display of the other kind, where the show's own display
+    // is the session's: beside a compositor, the X display that $DISPLAY
+    // names (its XWayland); beside that X display, the compositor that
+    // $WAYLAND_DISPLAY names. Empty for none.
+    std::string SessionDisplay();
     // The realisation's own regular work at a pump (now: monotonic seconds).
     virtual void AtPump(double now) { (void)now; }
 
@@ -133,6 +140,7 @@ private:
     std::unique_ptr<SdlSound> sound_;
     std::unique_ptr<DisplaySoundLock> soundLock_;
     std::unique_ptr<SingleCopyLock> lock_;
+    std::unique_ptr<SingleCopyLock> sessionLock_;  // the session's other display's
 };
 
 }  // namespace zarvo

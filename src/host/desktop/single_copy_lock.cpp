@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -24,7 +26,24 @@ void Nap(long milliseconds) {
     nanosleep(&ts, nullptr);
 }
 
+constexpr std::string_view kWaylandPrefix = "wayland:";
+
 }  // namespace
+
+std::string WaylandLockDisplay(std::string_view waylandDisplay) {
+    std::string path(waylandDisplay);
+    if (path.empty() || path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        path = std::string(runtime != nullptr ? runtime : "") + "/" + path;
+    }
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    return std::string(kWaylandPrefix) + path;
+}
+
+bool IsWaylandLockDisplay(std::string_view display) { return display.starts_with(kWaylandPrefix); }
 
 SingleCopyLock::~SingleCopyLock() {
     if (fd_ < 0) return;

@@ -1,4 +1,4 @@
-// The single-copy lock: one show per user on each X display, the socket
+// The single-copy lock: one show per user on each display, the socket
 // listening so that a second start can ask who holds it. Another user can bind
 // the name first; the holder's credentials tell that apart from a copy of
 // ours, and then the lock is refused rather than gone without.
@@ -20,6 +20,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 inline constexpr int LockRefusedStatus = 3;
+
+// The display a Wayland compositor's locks are named after: its socket as a
+// path, however $WAYLAND_DISPLAY names it (a name in $XDG_RUNTIME_DIR, or a
+// path), the same socket however it was reached (links resolved).
+std::string WaylandLockDisplay(std::string_view waylandDisplay);
+bool IsWaylandLockDisplay(std::string_view display);
 
 class SingleCopyLock {
 public:

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/desktop/clock.h"
+#include "host/desktop/single_copy_lock.h"
 #include "host/host.h"
 #include "host/quoted.h"
 #include "host/sdl/x11.h"
@@ -124,19 +125,7 @@ void WaylandDisplay::Describe() {
     }
 }
 
-std::string WaylandDisplay::LockDisplay() const {
-    std::string path = name_;
-    if (path.empty() || path[0] != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        path = std::string(runtime != nullptr ? runtime : "") + "/" + name_;
-    }
-    // The same socket however it was reached (a link to the runtime folder, say).
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        free(real);
-    }
-    return "wayland:" + path;
-}
+std::string WaylandDisplay::LockDisplay() const { return WaylandLockDisplay(name_); }
 
 int WaylandDisplay::Fd() const { return wl_display_get_fd(display_); }
 
