@@ -239,7 +239,12 @@ class StuckServer(unittest.TestCase):
                         os.kill(d.server_pid, signal.SIGCONT)
                     print("%s: ended after %.2f s, status %s" % (mode, took, ended))
                     self.assertEqual(ended, status)
-                    self.assertEqual(segments_made_by(show.pid), [], "a segment was left")
+                    # Marked for removal, a segment goes once the server too
+                    # has let go of it, as it takes in the client's end: one
+                    # never marked stays for good.
+                    self.assertTrue(harness.wait_until(lambda: not segments_made_by(show.pid),
+                                                       harness.ENDS),
+                                    "a segment was left: %s" % segments_made_by(show.pid))
 
 
 if __name__ == "__main__":
