@@ -137,6 +137,11 @@ TEST(CommandLine, TakesTheOptionsOfEveryDisplayModeInBothSpellings) {
         {{"-window", "-geometry", "300X200-1-2"}, nullptr, "OrdinaryWindow 300x200-1-2"},
         {{"-window", "-geometry", "32767x32767"}, nullptr, "OrdinaryWindow 32767x32767"},
         {{"-window", "-geometry", "1x1", "-geometry", "2x2"}, nullptr, "OrdinaryWindow 2x2"},
+        // Tried out as a display mode runs: with the frame rate, in a corner of the screen.
+        {{"-window", "--fps", "-geometry", "640x480-0-0"},
+         nullptr,
+         "OrdinaryWindow 640x480-0-0 fps"},
+        {{"--window", "--no-sound", "--no-fps"}, nullptr, "OrdinaryWindow 800x600 silent"},
         // It asks outright for a window of its own: the environment does not count, the
         // screen saver's options do.
         {{"-window"}, "0x2a", "OrdinaryWindow 800x600"},
