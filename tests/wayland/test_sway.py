@@ -119,11 +119,14 @@ class Pointer(unittest.TestCase):
 
 class Outputs(unittest.TestCase):
     def test_the_show_on_one_output_black_on_the_other(self):
-        with compositors.Sway([(800, 600), (640, 480)]) as c:
+        with compositors.Sway([(800, 600), (640, 480)], pointer=True) as c:
             show = c.start(ZARVO, {"DISPLAY": None})
             title_on(c, "HEADLESS-1")
+            # The pointer over the cover: hidden there too, the output all black.
+            c.move_pointer(800 + 320, 240)
             other = c.wait_for_screen(shows.all_black, 10, output="HEADLESS-2")
-            self.assertIsNotNone(other, "the other output is not covered in black")
+            self.assertIsNotNone(other, "the other output is not covered in black, or the "
+                                 "pointer shows over it")
             views = {v["output"]: v for v in c.views() if v.get("pid") == show.pid}
             self.assertEqual(sorted(views), ["HEADLESS-1", "HEADLESS-2"])
             self.assertTrue(all(v["fullscreen_mode"] == 1 for v in views.values()), views)
