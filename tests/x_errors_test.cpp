@@ -8,6 +8,7 @@
 // clang-format on
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ public:
         if (pid_ == 0) {
             close(ends[0]);
             const std::string fd = std::to_string(ends[1]);
+            // Gone with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             // Its output is not the test's: a server left behind would hold it open.
             const int nowhere = open("/dev/null", O_RDWR);
             for (int fd = 0; fd <= 2; ++fd) dup2(nowhere, fd);
