@@ -13,9 +13,25 @@ a client's windows when its connection closes.
 """
 
 import ctypes
+import functools
+import threading
 import time
 
 _xlib = ctypes.CDLL("libX11.so.6")
+# The lanes of harness.side_by_side use connections of their own at once, each
+# from its thread. Xlib and its extensions' libraries keep state for all
+# connections (the displays they know, extension records, keysym tables),
+# which XInitThreads does not cover in full: calls are made one at a time.
+_xlib.XInitThreads()
+_ONE_AT_A_TIME = threading.RLock()
+
+
+def _serialised(method):
+    @functools.wraps(method)
+    def call(*args, **kwargs):
+        with _ONE_AT_A_TIME:
+            return method(*args, **kwargs)
+    return call
 _xlib.XOpenDisplay.restype = ctypes.c_void_p
 _xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
 _xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -99,7 +115,8 @@ class Client:
         # away while it does: tried again for up to patience seconds.
         end = time.monotonic() + patience
         while True:
-            self._display = _xlib.XOpenDisplay(display_name.encode())
+            with _ONE_AT_A_TIME:
+                self._display = _xlib.XOpenDisplay(display_name.encode())
             if self._display or time.monotonic() > end:
                 break
             time.sleep(0.02)
@@ -113,11 +130,13 @@ class Client:
         self.close()
         return False
 
+    @_serialised
     def close(self):
         if self._display:
             _xlib.XCloseDisplay(self._display)
             self._display = None
 
+    @_serialised
     def create(self, x, y, width, height, mapped=True):
         """A grey top-level window at (x, y); its id."""
         window = _xlib.XCreateSimpleWindow(self._display, _xlib.XDefaultRootWindow(self._display),
@@ -127,6 +146,7 @@ class Client:
         _xlib.XSync(self._display, 0)
         return window
 
+    @_serialised
     def create_input_only(self, x, y, width, height):
         """A mapped window that takes input and shows nothing."""
         window = _xlib.XCreateWindow(self._display, _xlib.XDefaultRootWindow(self._display),
@@ -135,14 +155,17 @@ class Client:
         _xlib.XSync(self._display, 0)
         return window
 
+    @_serialised
     def resize(self, window, width, height):
         _xlib.XResizeWindow(self._display, window, width, height)
         _xlib.XSync(self._display, 0)
 
+    @_serialised
     def unmap(self, window):
         _xlib.XUnmapWindow(self._display, window)
         _xlib.XSync(self._display, 0)
 
+    @_serialised
     def press(self, name="space"):
         """Presses and lets go of the key of that keysym name through XTEST, as
         xdotool does; back once the server has taken both, so what follows
@@ -154,6 +177,7 @@ class Client:
         _xtst.XTestFakeKeyEvent(self._display, code, 0, 0)
         _xlib.XSync(self._display, 0)
 
+    @_serialised
     def close_window(self, window):
         """Asks the window's client to close it, as a window manager's close
         button does: a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind."""
@@ -169,6 +193,7 @@ class Client:
             raise RuntimeError("the close request could not be sent")
         _xlib.XSync(self._display, 0)
 
+    @_serialised
     def cursor_shown(self):
         """Whether the pointer shows anything where it is: some pixel of its image not transparent."""
         image = _xfixes.XFixesGetCursorImage(self._display)
@@ -180,6 +205,7 @@ class Client:
         finally:
             _xlib.XFree(image)
 
+    @_serialised
     def idle_seconds(self):
         """The server's idle time: since the last input, or since a client reset it."""
         info = _xss.XScreenSaverAllocInfo()
@@ -193,12 +219,11 @@ class Client:
 
     def resize_and_destroy(self, window, width, height, gap):
         """Resizes the window and destroys it gap seconds later, as a closing dialog does."""
-        _xlib.XResizeWindow(self._display, window, width, height)
-        _xlib.XSync(self._display, 0)
+        self.resize(window, width, height)
         time.sleep(gap)
-        _xlib.XDestroyWindow(self._display, window)
-        _xlib.XSync(self._display, 0)
+        self.destroy(window)
 
+    @_serialised
     def destroy(self, window):
         _xlib.XDestroyWindow(self._display, window)
         _xlib.XSync(self._display, 0)
