@@ -65,6 +65,9 @@ def binary():
     return path
 
 
+# The lowest display number a Display takes.
+FIRST_DISPLAY = 100
+
 # Whether a Display resets when its last client leaves, unless told otherwise.
 RESETS = True
 
@@ -281,15 +284,39 @@ class Display:
         return [] if self.reset else ["-noreset"]
 
     def start_server(self, argv):
-        """Starts the X server argv, told to pick a free display and name it on a pipe."""
+        """Starts the X server argv on a free display number from FIRST_DISPLAY
+        up, told to name it on a pipe once it is ready. A number taken
+        meanwhile makes the server end at once: the next is tried. Numbers
+        below are left to other servers (XWayland takes one of the first 33
+        or none, and a desktop's own display is among them)."""
         if shutil.which(argv[0]) is None:
             raise unittest.SkipTest("%s is not installed" % argv[0])
         self.runtime_dir = tempfile.mkdtemp(prefix="zarvo-test-")
+        try:
+            tried, candidate, number = 0, FIRST_DISPLAY, None
+            while number is None:
+                if tried == 200:
+                    raise RuntimeError("%s did not start on any of %d display numbers"
+                                       % (argv[0], tried))
+                if not (os.path.exists("/tmp/.X%d-lock" % candidate) or
+                        os.path.exists("/tmp/.X11-unix/X%d" % candidate)):
+                    tried += 1
+                    number = self._try_server(argv, candidate)
+                candidate += 1
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        self.name = ":" + number
+
+    def _try_server(self, argv, candidate):
+        """The server argv started as display candidate: its number once it is
+        ready, or None if it ended first (the number was taken)."""
         read_end, write_end = os.pipe()
         try:
             self._server = subprocess.Popen(
-                argv + ["-displayfd", str(write_end)], pass_fds=(write_end,),
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                [argv[0], ":%d" % candidate] + argv[1:] + ["-displayfd", str(write_end)],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
             os.close(write_end)
             write_end = -1
             number = b""
@@ -298,16 +325,16 @@ class Display:
                 ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
                 chunk = os.read(read_end, 16) if ready else b""
                 if not chunk:
+                    if ready and self._server.wait(30) is not None:
+                        self._server = None
+                        return None
                     raise RuntimeError("%s did not start" % argv[0])
                 number += chunk
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
+            return number.decode().strip()
         finally:
             os.close(read_end)
             if write_end >= 0:
                 os.close(write_end)
-        self.name = ":" + number.decode().strip()
 
     def __exit__(self, *exc):
         self._end_programs()
