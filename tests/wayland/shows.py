@@ -33,15 +33,11 @@ def x_title(binary, width, height, dpi=None):
                            check=True, timeout=30)
         show = d.start([binary, "--x11"])
         # The whole title card: X may show a frame half presented, so the
-        # shot is one the next one matches, taken in the title's pause.
-        last = []
-
-        def whole(shot):
-            settled = has_title(shot) and last and last[-1] == shot[2]
-            last[:] = [shot[2]]
-            return settled
-
-        shot = d.wait_for_screen(whole, 15)
+        # shot is taken once the program has sent all of it and gone quiet,
+        # in the title's pause.
+        shot = d.wait_for_screen(has_title, 15)
+        if shot is not None and harness.wait_for_quiet(show, 0.3, 10):
+            shot = d.screenshot()
         d.key("space")
         d.wait_exit(show, 5)
         if shot is None:

@@ -22,6 +22,7 @@ minute."""
 
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -95,9 +96,18 @@ class XScreenSaver:
 
     def stop(self):
         # The daemon's own end, after its helper's: nothing of the program's.
-        self.process.terminate()
+        # On a busy machine it has been seen to sit in its wait after the
+        # SIGTERM, its helper gone, until a signal came again: a SIGTERM is
+        # sent every two seconds until it has ended.
+        end = time.monotonic() + 3 * harness.ENDS
+        while self.process.poll() is None and time.monotonic() < end:
+            self.process.terminate()
+            try:
+                self.process.wait(2)
+            except subprocess.TimeoutExpired:
+                pass
         try:
-            self.d.wait_exit(self.process, 3 * harness.ENDS)
+            self.d.wait_exit(self.process, 0.1)
         except AssertionError as error:
             pid = self.process.pid
             with open("/proc/%d/wchan" % pid) as f:
