@@ -99,13 +99,18 @@ class XScreenSaver:
         # On a busy machine it has been seen to sit in its wait after the
         # SIGTERM, its helper gone, until a signal came again: a SIGTERM is
         # sent every two seconds until it has ended.
-        end = time.monotonic() + 3 * harness.ENDS
-        while self.process.poll() is None and time.monotonic() < end:
+        began = time.monotonic()
+        sent = 0
+        while self.process.poll() is None and time.monotonic() < began + 3 * harness.ENDS:
             self.process.terminate()
+            sent += 1
             try:
                 self.process.wait(2)
             except subprocess.TimeoutExpired:
                 pass
+        if sent > 1:
+            print("XScreenSaver ended %.2f s after the first of %d SIGTERMs"
+                  % (time.monotonic() - began, sent))
         try:
             self.d.wait_exit(self.process, 0.1)
         except AssertionError as error:
