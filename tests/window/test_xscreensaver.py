@@ -108,7 +108,7 @@ class XScreenSaver:
                 self.process.wait(2)
             except subprocess.TimeoutExpired:
                 pass
-        if sent > 1:
+        if sent > 1 and self.process.poll() is not None:
             print("XScreenSaver ended %.2f s after the first of %d SIGTERMs"
                   % (time.monotonic() - began, sent))
         try:
