@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/sdl/sdl_video.h"
 #include "host/sdl/x11.h"
 
 namespace zarvo {
@@ -20,13 +21,11 @@ ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
     if (window_ == nullptr) {
         throw WindowUnusable("cannot draw in window " + WindowName(id) + ": " + SDL_GetError());
     }
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    auto* display = XWindowBehind(window_).Display;
+    if (display == nullptr) {
         SDL_DestroyWindow(window_);
         throw WindowUnusable("cannot draw in window " + WindowName(id) + ": not on X");
     }
-    auto* display = info.info.x11.display;
     xDisplay_ = display;
     watched_ = std::make_unique<WatchedWindow>(display, id);
     XWindowAttributes attributes{};

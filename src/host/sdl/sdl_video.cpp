@@ -1,12 +1,21 @@
 #include "host/sdl/sdl_video.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <string>
 
 #include "host/host.h"
 
 namespace zarvo {
+
+XWindowOf XWindowBehind(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
 
 namespace {
 

@@ -6,7 +6,17 @@
 #include "host/raster.h"
 #include "host/sdl/x11.h"
 
+struct SDL_Window;
+
 namespace zarvo {
+
+// The X connection and window behind one of SDL's windows; null and 0 when
+// SDL cannot say or the window is not on X.
+struct XWindowOf {
+    _XDisplay* Display = nullptr;
+    unsigned long Window = 0;
+};
+XWindowOf XWindowBehind(SDL_Window* window);
 
 struct VideoHints {
     // A display mode lets screen savers blank: SDL would otherwise keep

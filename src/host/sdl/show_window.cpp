@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/sdl/sdl_video.h"
 
 namespace zarvo {
 
@@ -22,11 +23,10 @@ ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
     window_ =
         SDL_CreateWindow("zarvo", bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), kFlags);
     if (window_ == nullptr) throw HostUnavailable(std::string("no window: ") + SDL_GetError());
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        xDisplay_ = info.info.x11.display;
-        xWindow_ = info.info.x11.window;
+    const XWindowOf x = XWindowBehind(window_);
+    if (x.Display != nullptr) {
+        xDisplay_ = x.Display;
+        xWindow_ = x.Window;
         try {
             WatchScreenSize();
         } catch (...) {
@@ -88,20 +88,19 @@ void ShowWindow::CoverOtherDisplays() {
         }
         SDL_Window* window = SDL_CreateWindow("zarvo", area.x, area.y, area.w, area.h, kFlags);
         if (window == nullptr) continue;  // the show still runs on its own display
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        const ::Window cover = XWindowBehind(window).Window;
+        if (cover == 0) {
             SDL_DestroyWindow(window);
             continue;
         }
         // Black as the server's own background: every exposure is painted
         // black at once, at any depth, with nothing sent from here.
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) {
+        if (XGetWindowAttributes(display, cover, &attributes) == 0) {
             SDL_DestroyWindow(window);
             continue;
         }
-        XSetWindowBackground(display, info.info.x11.window, BlackPixelOfScreen(attributes.screen));
+        XSetWindowBackground(display, cover, BlackPixelOfScreen(attributes.screen));
         covers_.push_back(window);
         covered.push_back(area);
     }

@@ -1,13 +1,13 @@
 #include "host/sdl/window_stage.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <string>
 
 #include "host/host.h"
 #include "host/sdl/module_window.h"
+#include "host/sdl/sdl_video.h"
 
 namespace zarvo {
 
@@ -54,12 +54,9 @@ void WindowStage::OpenWindow() {
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     window_ = SDL_CreateWindow("zarvo", left_, top_, geometry_.Width, geometry_.Height, kFlags);
     if (window_ == nullptr) throw HostUnavailable(std::string("no window: ") + SDL_GetError());
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        xDisplay_ = info.info.x11.display;
-        xWindow_ = info.info.x11.window;
-    }
+    const XWindowOf x = XWindowBehind(window_);
+    xDisplay_ = x.Display;
+    xWindow_ = x.Window;
 }
 
 XTarget WindowStage::Target() const {
