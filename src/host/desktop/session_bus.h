@@ -4,6 +4,8 @@
 // live on after the program, until the X server ends.
 #pragma once
 
+#include <string>
+
 namespace zarvo {
 
 // Leaves the session bus to be used only where there is one: the one named by
@@ -11,5 +13,9 @@ namespace zarvo {
 // which libdbus looks for itself; with neither, names an address libdbus
 // cannot reach, so that nothing is launched. Call before SDL starts.
 void UseOnlyARunningSessionBus();
+
+// The address of that running bus, as libdbus would find it; empty where
+// there is none (nothing named, or only the address that reaches nothing).
+std::string RunningSessionBusAddress();
 
 }  // namespace zarvo

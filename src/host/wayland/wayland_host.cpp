@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/desktop/session_bus.h"
+#include "host/desktop/session_idle_inhibit.h"
 #include "host/wayland/display.h"
 #include "host/wayland/idle_inhibit.h"
 #include "host/wayland/input.h"
@@ -29,6 +30,7 @@ WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display)
 
 WaylandHost::~WaylandHost() {
     idle_.reset();
+    sessionIdle_.reset();
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     presenter_.reset();
     surface_.reset();
@@ -87,6 +89,10 @@ void WaylandHost::ShowForm() {
     if (!window_) return;
     CoverOtherOutputs();
     idle_ = std::make_unique<IdleInhibit>(display_->Offered().IdleInhibit, window_->Surface());
+    const std::string bus = RunningSessionBusAddress();
+    if (AsksSessionForIdle(idle_->Held(), bus, sessionIdle_ != nullptr)) {
+        sessionIdle_ = std::make_unique<SessionIdleInhibit>(bus);
+    }
     // The first commit of a buffer maps the window.
     Presenting()->Shown();
     display_->Flush();

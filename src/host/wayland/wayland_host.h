@@ -3,7 +3,8 @@
 // compositor in shared-memory buffers at most once a frame, the drawing paced
 // the same way. The show has a full-screen window on one output and every
 // other output a black one, all ending the show on a key or a click, with
-// the pointer hidden over them and the compositor kept from idling.
+// the pointer hidden over them and the compositor kept from idling (or, where
+// it cannot be asked, the session).
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace zarvo {
 
 class FullScreenWindow;
 class IdleInhibit;
+class SessionIdleInhibit;
 class ShmPresenter;
 class ShmSurface;
 class WaylandDisplay;
@@ -74,6 +76,8 @@ private:
     std::unique_ptr<ShmPresenter> presenter_;
     std::vector<std::unique_ptr<FullScreenWindow>> covers_;
     std::unique_ptr<IdleInhibit> idle_;
+    // Where the compositor offers no idle inhibition, the session's (GNOME's).
+    std::unique_ptr<SessionIdleInhibit> sessionIdle_;
 };
 
 }  // namespace zarvo

@@ -1,0 +1,196 @@
+#include "host/desktop/session_idle_inhibit.h"
+
+#include <dbus/dbus.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace zarvo {
+
+namespace {
+
+constexpr const char* kService = "org.gnome.SessionManager";
+constexpr const char* kPath = "/org/gnome/SessionManager";
+constexpr const char* kInterface = "org.gnome.SessionManager";
+constexpr dbus_uint32_t kInhibitIdle = 8;  // gnome-session's flag for idle
+constexpr const char* kApplication = "zarvo";  // its desktop entry's name
+constexpr const char* kReason = "Showing zarvo";
+
+DBusMessage* SessionCall(const char* member) {
+    DBusMessage* call = dbus_message_new_method_call(kService, kPath, kInterface, member);
+    // Only a session manager that runs: none is started for this.
+    if (call != nullptr) dbus_message_set_auto_start(call, FALSE);
+    return call;
+}
+
+void Close(DBusConnection* bus) {
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+}
+
+}  // namespace
+
+struct SessionIdleInhibit::Shared {
+    explicit Shared(std::string address) : Address(std::move(address)) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            WakeRead = ends[0];
+            WakeWrite = ends[1];
+        }
+    }
+    ~Shared() {
+        if (WakeRead >= 0) close(WakeRead);
+        if (WakeWrite >= 0) close(WakeWrite);
+    }
+
+    bool LetGo() {
+        std::lock_guard<std::mutex> held(Lock);
+        return LettingGo;
+    }
+    void SetHandshake(bool on) {
+        std::lock_guard<std::mutex> held(Lock);
+        InHandshake = on;
+        Changed.notify_all();
+    }
+
+    const std::string Address;
+    int WakeRead = -1, WakeWrite = -1;  // the show's thread wakes the asking one
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool LettingGo = false;
+    bool InHandshake = false;  // in libdbus's own blocking connect and Hello
+    bool Done = false;
+};
+
+namespace {
+
+// The cookie of the inhibition once the session manager has answered; read
+// and dispatch until then, or until the show lets go or the bus goes.
+// nullopt where there is nothing to hold.
+std::optional<dbus_uint32_t> AskAndHold(DBusConnection* bus, SessionIdleInhibit::Shared& shared) {
+    DBusMessage* call = SessionCall("Inhibit");
+    if (call == nullptr) return std::nullopt;
+    const char* application = kApplication;
+    const char* reason = kReason;
+    const dbus_uint32_t toplevel = 0, flags = kInhibitIdle;
+    DBusPendingCall* pending = nullptr;
+    if (dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_UINT32,
+                                 &toplevel, DBUS_TYPE_STRING, &reason, DBUS_TYPE_UINT32, &flags,
+                                 DBUS_TYPE_INVALID)) {
+        dbus_connection_send_with_reply(bus, call, &pending, DBUS_TIMEOUT_INFINITE);
+    }
+    dbus_message_unref(call);
+    if (pending == nullptr) return std::nullopt;
+    dbus_connection_flush(bus);
+
+    int socket = -1;
+    dbus_connection_get_socket(bus, &socket);
+    std::optional<dbus_uint32_t> cookie;
+    for (;;) {
+        while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
+        }
+        if (pending != nullptr && dbus_pending_call_get_completed(pending)) {
+            DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+            dbus_pending_call_unref(pending);
+            pending = nullptr;
+            dbus_uint32_t answer = 0;
+            const bool granted =
+                reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &answer, DBUS_TYPE_INVALID);
+            if (reply != nullptr) dbus_message_unref(reply);
+            // No session manager on this bus, or one that refused.
+            if (!granted) return std::nullopt;
+            cookie = answer;
+        }
+        if (shared.LetGo()) break;
+        pollfd watched[2] = {{socket, POLLIN, 0}, {shared.WakeRead, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (watched[1].revents != 0) break;
+        if (!dbus_connection_read_write(bus, 0)) return std::nullopt;  // the bus went
+    }
+    if (pending != nullptr) {
+        dbus_pending_call_cancel(pending);
+        dbus_pending_call_unref(pending);
+    }
+    return cookie;
+}
+
+void Ask(SessionIdleInhibit::Shared& shared) {
+    if (!shared.LetGo()) {
+        shared.SetHandshake(true);
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* bus = dbus_connection_open_private(shared.Address.c_str(), &error);
+        if (bus != nullptr) {
+            dbus_connection_set_exit_on_disconnect(bus, FALSE);
+            if (!dbus_bus_register(bus, &error)) {
+                Close(bus);
+                bus = nullptr;
+            }
+        }
+        dbus_error_free(&error);
+        shared.SetHandshake(false);
+        if (bus != nullptr && !shared.LetGo()) {
+            const std::optional<dbus_uint32_t> cookie = AskAndHold(bus, shared);
+            DBusMessage* call = cookie ? SessionCall("Uninhibit") : nullptr;
+            if (call != nullptr) {
+                dbus_message_set_no_reply(call, TRUE);
+                const dbus_uint32_t value = *cookie;
+                if (dbus_message_append_args(call, DBUS_TYPE_UINT32, &value, DBUS_TYPE_INVALID)) {
+                    dbus_connection_send(bus, call, nullptr);
+                    dbus_connection_flush(bus);
+                }
+                dbus_message_unref(call);
+            }
+        }
+        if (bus != nullptr) Close(bus);
+    }
+    std::lock_guard<std::mutex> held(shared.Lock);
+    shared.Done = true;
+    shared.Changed.notify_all();
+}
+
+}  // namespace
+
+bool AsksSessionForIdle(bool compositorInhibits, const std::string& busAddress,
+                        bool alreadyAsked) {
+    return !compositorInhibits && !busAddress.empty() && !alreadyAsked;
+}
+
+SessionIdleInhibit::SessionIdleInhibit(const std::string& busAddress)
+    : shared_(std::make_shared<Shared>(busAddress)) {
+    if (shared_->WakeRead < 0) return;
+    asking_ = std::thread([shared = shared_] { Ask(*shared); });
+}
+
+SessionIdleInhibit::~SessionIdleInhibit() {
+    if (!asking_.joinable()) return;
+    std::unique_lock<std::mutex> held(shared_->Lock);
+    shared_->LettingGo = true;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(shared_->WakeWrite, &byte, 1);
+    shared_->Changed.wait_for(held, std::chrono::duration<double>(kLettingGo),
+                              [this] { return shared_->Done || shared_->InHandshake; });
+    const bool done = shared_->Done;
+    held.unlock();
+    // A thread held by a bus that does not answer keeps what it uses, and
+    // ends with the process; the session sees the connection close then.
+    if (done) {
+        asking_.join();
+    } else {
+        asking_.detach();
+    }
+}
+
+}  // namespace zarvo

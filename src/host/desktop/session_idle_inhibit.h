@@ -1,0 +1,43 @@
+// Keeps the desktop from blanking or locking the screen over the show by
+// asking its session, where the compositor itself cannot be asked: GNOME's
+// session manager (org.gnome.SessionManager, the idle flag), whose idle
+// inhibition mutter's idle monitor follows, and with it the screen shield's
+// lock and the power settings' blanking. The desktop portal and
+// org.freedesktop.ScreenSaver on GNOME only pass the request on to it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace zarvo {
+
+// Whether the show asks the session: only where the compositor keeps nothing
+// from idling, only where a session bus runs, and only once however often
+// the show is shown.
+bool AsksSessionForIdle(bool compositorInhibits, const std::string& busAddress,
+                        bool alreadyAsked);
+
+class SessionIdleInhibit {
+public:
+    // Asks on the bus at busAddress, on a thread of its own: connecting, the
+    // bus's handshake and the answer are all waited for there, so a bus or a
+    // session manager that never answers holds up nothing.
+    explicit SessionIdleInhibit(const std::string& busAddress);
+    // Lets go: Uninhibit where the answer came, then the connection closed,
+    // which on its own ends the inhibition too. Waits at most kLettingGo for
+    // that, and not at all for a thread still held in the bus's handshake.
+    ~SessionIdleInhibit();
+    SessionIdleInhibit(const SessionIdleInhibit&) = delete;
+    SessionIdleInhibit& operator=(const SessionIdleInhibit&) = delete;
+
+    static constexpr double kLettingGo = 0.5;  // seconds
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::thread asking_;
+};
+
+}  // namespace zarvo
