@@ -111,6 +111,8 @@ std::optional<dbus_uint32_t> AskAndHold(DBusConnection* bus, SessionIdleInhibit:
             cookie = answer;
         }
         if (shared.LetGo()) break;
+        // The bus gone: its socket is closed, and its number may be another's.
+        if (!dbus_connection_get_is_connected(bus)) return std::nullopt;
         pollfd watched[2] = {{socket, POLLIN, 0}, {shared.WakeRead, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;

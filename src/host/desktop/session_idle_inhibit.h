@@ -2,8 +2,8 @@
 // asking its session, where the compositor itself cannot be asked: GNOME's
 // session manager (org.gnome.SessionManager, the idle flag), whose idle
 // inhibition mutter's idle monitor follows, and with it the screen shield's
-// lock and the power settings' blanking. The desktop portal and
-// org.freedesktop.ScreenSaver on GNOME only pass the request on to it.
+// lock and the power settings' blanking. The desktop portal, there for
+// sandboxed programs, passes the same request on to it on GNOME.
 #pragma once
 
 #include <memory>
