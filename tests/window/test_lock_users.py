@@ -22,6 +22,7 @@ import harness
 import xwindows
 
 ZARVO = harness.binary()
+REFUSED = 3  # the exit status when the lock can be had neither way
 
 # What the other user does before a show of ours starts: binds the abstract
 # socket names given (those the locks once had, anyone could bind them) and
@@ -212,6 +213,21 @@ class AnotherUser(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(me.shared)), ["zarvo"])
                 self.assertEqual({os.stat(os.path.join(me.shared, "zarvo", f)).st_uid
                                   for f in os.listdir(os.path.join(me.shared, "zarvo"))}, {OTHER})
+
+    def test_with_no_folder_of_its_own_the_show_says_so_in_one_line(self):
+        # Its home and runtime folder both one that all may write in: the
+        # lock is nowhere to be kept safely, and the show does not start.
+        with harness.Display(800, 600) as d, ShowUser() as me:
+            show = d.start(me.run([me.program]), dict(me.env, HOME=me.shared))
+            self.assertEqual(d.wait_exit(show, harness.ENDS), REFUSED)
+            out, err = d.output(show)
+            self.assertEqual(out, "")
+            self.assertEqual(len(err.splitlines()), 1, err)
+            self.assertTrue(err.startswith("zarvo: ") and err.endswith("\n"), err)
+            self.assertIn("lock", err)
+            self.assertIn(me.shared, err)
+            self.assertEqual(d.windows(), [], "the show started")
+            self.assertEqual(os.listdir(me.shared), [], "made where others may write")
 
     def test_what_the_other_user_binds_or_holds_keeps_no_display_mode_silent(self):
         with harness.Display(800, 600) as d, xwindows.Client(d.name) as x, \

@@ -166,7 +166,10 @@ OpenFolder OpenFirst(const std::vector<LockPlace>& places) {
     for (const LockPlace& place : places) {
         OpenFolder folder = Open(place);
         if (folder.Fd >= 0) return folder;
-        tried += (tried.empty() ? "" : "; ") + folder.Path;
+        // $HOME is often the home the user database names: said once.
+        if (tried.find(folder.Path) == std::string::npos) {
+            tried += (tried.empty() ? "" : "; ") + folder.Path;
+        }
     }
     throw LockUnavailable("no folder of this user's own to keep it in (" + tried + ")");
 }
