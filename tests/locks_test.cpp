@@ -254,8 +254,8 @@ TEST(DisplaySoundLock, OneCopyADisplayPlaysUntilItEnds) {
 }
 
 // The lock folder: the first place of this user's own that no one else can
-// write in; below the place's base nothing is followed, and what is found
-// there must be this user's too.
+// write in, every folder on the way to it this user's and the last closed to
+// everyone else, wherever a link leads.
 TEST(FileLock, TheFirstPlaceOfThisUsersOwn) {
     const bool root = geteuid() == 0;
     const uid_t someoneElse = 65534;
@@ -303,16 +303,18 @@ TEST(FileLock, TheFirstPlaceOfThisUsersOwn) {
              mkdir((f / "base/locks").c_str(), 0700);
              chmod((f / "base/locks").c_str(), 0711);
          }},
-        {"the lock folder a link to one of its own", false,
+        {"the lock folder a link to one of its own", true,
          [](const Folder& f) {
              mkdir((f / "base").c_str(), 0700);
              mkdir((f / "elsewhere").c_str(), 0700);
              symlink((f / "elsewhere").c_str(), (f / "base/locks").c_str());
          }},
-        {"the lock folder a file", false,
+        {"the lock folder a link to one all may write in", false,
          [](const Folder& f) {
              mkdir((f / "base").c_str(), 0700);
-             close(creat((f / "base/locks").c_str(), 0600));
+             mkdir((f / "shared").c_str(), 0700);
+             chmod((f / "shared").c_str(), 01777);
+             symlink((f / "shared").c_str(), (f / "base/locks").c_str());
          }},
     };
     for (const Case& c : cases) {
@@ -353,6 +355,35 @@ TEST(FileLock, NoPlaceOfItsOwnIsOneLineNamingEach) {
     }
     EXPECT_FALSE(lock.Held());
     EXPECT_EQ(access((folder / "shared/zarvo").c_str(), F_OK), -1) << "made in a shared folder";
+}
+
+// Only this user can have put something else at a lock's name: the lock is
+// refused, and nothing is followed or written to.
+TEST(FileLock, WhatIsNoFileAtItsNameIsRefusedUntouched) {
+    const std::vector<std::function<int(const std::string&, const std::string&)>> layouts = {
+        [](const std::string& at, const std::string& target) {
+            return symlink(target.c_str(), at.c_str());
+        },
+        [](const std::string& at, const std::string&) { return mkdir(at.c_str(), 0700); },
+        [](const std::string& at, const std::string&) { return mkfifo(at.c_str(), 0600); },
+    };
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        SCOPED_TRACE(i);
+        Folder folder;
+        ASSERT_EQ(mkdir((folder / "base").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((folder / "base/locks").c_str(), 0700), 0);
+        ASSERT_EQ(close(creat((folder / "target").c_str(), 0400)), 0);
+        ASSERT_EQ(layouts[i](folder / "base/locks/show-:0", folder / "target"), 0);
+        FileLock lock;
+        EXPECT_THROW(lock.Take({{folder / "base", {"locks"}}}, "show-:0"), LockUnavailable);
+        EXPECT_FALSE(lock.Held());
+        struct stat st{};
+        ASSERT_EQ(stat((folder / "target").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        const int target = open((folder / "target").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(flock(target, LOCK_EX | LOCK_NB), 0) << "the link's target locked";
+        close(target);
+    }
 }
 
 TEST(FileLock, LetGoAndRemovedWithItsHolderAndTakenFromOneThatDied) {

@@ -134,8 +134,9 @@ struct OpenFolder {
 // The place's folder, opened and checked; Fd -1 and why in Path otherwise.
 OpenFolder Open(const LockPlace& place) {
     OpenFolder folder{-1, place.Base};
-    // The base itself may be reached through a link (a home often is): what
-    // it leads to is checked. Below it nothing is followed.
+    // Each folder may be reached through a link (a home often is, and a
+    // ~/.cache): what it leads to is checked, and a link in a folder that no
+    // one else may write in is this user's own. The lock file is never one.
     int fd = open(place.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const char* why = fd < 0 ? std::strerror(errno) : Unsafe(fd, place.Within.empty());
     for (std::size_t i = 0; why == nullptr && i < place.Within.size(); ++i) {
@@ -145,12 +146,11 @@ OpenFolder Open(const LockPlace& place) {
             why = std::strerror(errno);
             break;
         }
-        const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int error = errno;
         close(fd);
         fd = inner;
-        why = fd < 0 ? (error == ELOOP || error == ENOTDIR ? "not a folder" : std::strerror(error))
-                     : Unsafe(fd, i + 1 == place.Within.size());
+        why = fd < 0 ? std::strerror(error) : Unsafe(fd, i + 1 == place.Within.size());
     }
     if (why != nullptr) {
         if (fd >= 0) close(fd);
