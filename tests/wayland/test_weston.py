@@ -16,12 +16,19 @@ ZARVO = compositors.harness.binary()
 
 
 def lock_bound(c):
-    """Whether the single-copy lock of the compositor's user and socket is bound:
-    an abstract socket named after both, none of the machine's other copies'."""
-    socket = os.path.realpath(os.path.join(c.runtime, c.socket)).replace("/", "%2F")
-    name = "@zarvo-%d-wayland:%s" % (c.uid, socket)
-    with open("/proc/net/unix") as f:
-        return any(line.split()[-1] == name for line in f.readlines()[1:] if len(line.split()) > 7)
+    """Whether the single-copy lock of the compositor's socket is held: a file
+    named after the socket in the lock folder of the compositor's user (in its
+    runtime folder, that user having no other), locked."""
+    socket = os.stat(os.path.join(c.runtime, c.socket))
+    name = "show-wayland-%d-%d" % (socket.st_dev, socket.st_ino)
+    try:
+        lock = os.stat(os.path.join(c.runtime, "zarvo", name))
+    except FileNotFoundError:
+        return False
+    # /proc/locks names a file as MAJOR:MINOR:INODE, the first two in hex.
+    held = "%02x:%02x:%d" % (os.major(lock.st_dev), os.minor(lock.st_dev), lock.st_ino)
+    with open("/proc/locks") as f:
+        return any(held in line.split() for line in f)
 
 
 class Show(unittest.TestCase):

@@ -79,7 +79,7 @@ std::string DesktopHost::SessionDisplay() {
     if (IsWaylandLockDisplay(own)) return hasX ? x : "";
     // An X display other than the session's (one a nested server is on, say)
     // is a session of its own.
-    if (wayland == nullptr || wayland[0] == '\0' || !hasX || LockName(0, x) != LockName(0, own)) {
+    if (wayland == nullptr || wayland[0] == '\0' || !hasX || DisplayKey(x) != DisplayKey(own)) {
         return {};
     }
     return WaylandLockDisplay(wayland);

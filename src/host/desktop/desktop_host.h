@@ -60,7 +60,7 @@ public:
     std::string ExecutableFolder() final;
     bool FileExists(const std::string& path) final;
     // Takes the single-copy lock where the rules ask for one; throws
-    // LockRefused when it cannot be had safely. A Wayland session names a
+    // LockRefused when it can be had neither way. A Wayland session names a
     // compositor and its XWayland: one show in it, whichever way it was
     // started, so the lock of the other is taken too (see SessionDisplay).
     bool PreviousInstance() final;

@@ -1,18 +1,28 @@
 #include "host/desktop/locks.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <netinet/in.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstddef>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace zarvo {
 
 namespace {
+
+constexpr std::string_view kWaylandPrefix = "wayland:";
 
 bool SameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -40,9 +50,154 @@ bool ThisMachine(std::string_view host) {
     return gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' && SameLetters(host, name);
 }
 
+// Text safe in a file name and easy to read: letters, digits and ".-_" as
+// they are, every other byte as %XX.
+void AppendEscaped(std::string& to, std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '-' || c == '_') {
+            to += ch;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(c));
+            to += escaped;
+        }
+    }
+}
+
+// 64-bit FNV-1a: the names hashed are this user's own displays, so only
+// chance collisions matter.
+std::uint64_t Hash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// What tells this machine from others that share a home: its machine id,
+// else its host name.
+std::string MachineFolder() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (std::getline(file, id) && !id.empty()) {
+            std::string name = "machine-";
+            AppendEscaped(name, id);
+            return name;
+        }
+    }
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string name = "host-";
+    AppendEscaped(name, host);
+    return name;
+}
+
+std::string HomeFromUserDatabase(uid_t uid) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return found != nullptr && found->pw_dir != nullptr ? found->pw_dir : "";
+}
+
+std::string FromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    // A relative path would be another folder in every working directory.
+    return value != nullptr && value[0] == '/' ? value : "";
+}
+
+// Why the folder open at fd may not hold locks, or nullptr. The last folder
+// must be closed to everyone else: no one else may open a lock file in it,
+// whatever the file's own mode.
+const char* Unsafe(int fd, bool last) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (st.st_uid != geteuid()) return "not this user's";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write in it";
+    if (last && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "others may open it";
+    return nullptr;
+}
+
+struct OpenFolder {
+    int Fd = -1;
+    std::string Path;
+};
+
+// The place's folder, opened and checked; Fd -1 and why in Path otherwise.
+OpenFolder Open(const LockPlace& place) {
+    OpenFolder folder{-1, place.Base};
+    // Each folder may be reached through a link (a home often is, and a
+    // ~/.cache): what it leads to is checked, and a link in a folder that no
+    // one else may write in is this user's own. The lock file is never one.
+    int fd = open(place.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* why = fd < 0 ? std::strerror(errno) : Unsafe(fd, place.Within.empty());
+    for (std::size_t i = 0; why == nullptr && i < place.Within.size(); ++i) {
+        const std::string& name = place.Within[i];
+        folder.Path += "/" + name;
+        if (mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            why = std::strerror(errno);
+            break;
+        }
+        const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        close(fd);
+        fd = inner;
+        why = fd < 0 ? std::strerror(error) : Unsafe(fd, i + 1 == place.Within.size());
+    }
+    if (why != nullptr) {
+        if (fd >= 0) close(fd);
+        folder.Path += std::string(": ") + why;
+        return folder;
+    }
+    folder.Fd = fd;
+    return folder;
+}
+
+OpenFolder OpenFirst(const std::vector<LockPlace>& places) {
+    std::string tried;
+    for (const LockPlace& place : places) {
+        OpenFolder folder = Open(place);
+        if (folder.Fd >= 0) return folder;
+        // $HOME is often the home the user database names: said once.
+        if (tried.find(folder.Path) == std::string::npos) {
+            tried += (tried.empty() ? "" : "; ") + folder.Path;
+        }
+    }
+    throw LockUnavailable("no folder of this user's own to keep it in (" + tried + ")");
+}
+
 }  // namespace
 
-std::string LockName(uid_t uid, std::string_view display, std::string_view kind) {
+std::string WaylandLockDisplay(std::string_view waylandDisplay) {
+    std::string path(waylandDisplay);
+    if (path.empty() || path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        path = std::string(runtime != nullptr ? runtime : "") + "/" + path;
+    }
+    // The socket itself, not the way to it: links of either kind and other
+    // spellings of the path lead to the same inode.
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return std::string(kWaylandPrefix) + path;
+    return std::string(kWaylandPrefix) + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+}
+
+bool IsWaylandLockDisplay(std::string_view display) { return display.starts_with(kWaylandPrefix); }
+
+std::string DisplayKey(std::string_view display) {
+    std::string key;
+    if (IsWaylandLockDisplay(display)) {
+        key = "wayland-";
+        AppendEscaped(key, display.substr(kWaylandPrefix.size()));
+        return key;
+    }
     std::string_view host, number = display;
     const std::size_t colon = display.rfind(':');
     if (colon != std::string_view::npos) {
@@ -60,54 +215,96 @@ std::string LockName(uid_t uid, std::string_view display, std::string_view kind)
         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));
     }
-    std::string name = "zarvo-";
-    if (!kind.empty()) name.append(kind).append("-");
-    name += std::to_string(uid) + "-";
-    const auto append = [&name](std::string_view text) {
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '.' || c == '-' || c == '_') {
-                name += ch;
-            } else {
-                char escaped[4];
-                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(c));
-                name += escaped;
-            }
-        }
+    AppendEscaped(key, host);
+    key += ':';
+    AppendEscaped(key, number);
+    return key;
+}
+
+std::string LockFileName(std::string_view kind, std::string_view display) {
+    std::string name = std::string(kind) + "-" + DisplayKey(display);
+    if (name.size() <= NAME_MAX) return name;
+    // The start kept as it was, to be read; the whole told apart by its hash.
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "-%016llx", static_cast<unsigned long long>(Hash(name)));
+    name.resize(NAME_MAX - std::strlen(hash));
+    return name + hash;
+}
+
+std::vector<LockPlace> LockPlaces(uid_t uid) {
+    std::vector<LockPlace> places;
+    const std::vector<std::string> inRuntime = {"zarvo"};
+    const std::vector<std::string> inHome = {".cache", "zarvo", MachineFolder()};
+    places.push_back({"/run/user/" + std::to_string(uid), inRuntime});
+    if (std::string home = HomeFromUserDatabase(uid); !home.empty()) places.push_back({home, inHome});
+    if (std::string runtime = FromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty()) {
+        places.push_back({runtime, inRuntime});
+    }
+    if (std::string home = FromEnvironment("HOME"); !home.empty()) places.push_back({home, inHome});
+    return places;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) {
+        // Removed while still held: a start that opened it meanwhile finds,
+        // once it has the lock, that the name leads elsewhere, and tries again.
+        unlinkat(folder_, name_.c_str(), 0);
+        close(fd_);
+    }
+    if (folder_ >= 0) close(folder_);
+}
+
+bool FileLock::Take(const std::vector<LockPlace>& places, const std::string& name) {
+    if (fd_ >= 0) return true;
+    const OpenFolder folder = OpenFirst(places);
+    const std::string path = folder.Path + "/" + name;
+    const auto fail = [&](const std::string& why) {
+        close(folder.Fd);
+        return LockUnavailable(path + ": " + why);
     };
-    append(host);
-    name += ':';
-    append(number);
-    constexpr std::size_t Longest = sizeof(sockaddr_un::sun_path) - 1;
-    if (name.size() > Longest) name.resize(Longest);
-    return name;
-}
-
-AbstractAddress::AbstractAddress(std::string_view name) {
-    un.sun_family = AF_UNIX;
-    const std::size_t size = std::min(name.size(), sizeof un.sun_path - 1);
-    // sun_path[0] stays NUL: the abstract namespace.
-    std::memcpy(un.sun_path + 1, name.data(), size);
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
-}
-
-DisplaySoundLock::~DisplaySoundLock() {
-    if (fd_ >= 0) close(fd_);
+    // The holder removes the file as it ends: a file opened just before
+    // then is one no one will look for again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Non-blocking, should a FIFO have been put there.
+        const int fd = openat(folder.Fd, name.c_str(),
+                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                              0600);
+        if (fd < 0) throw fail(std::strerror(errno));
+        struct stat held{};
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            throw fail("not a file");
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(fd);
+            if (error == EWOULDBLOCK) {
+                close(folder.Fd);
+                return false;
+            }
+            if (error == EINTR) continue;
+            throw fail(std::strerror(error));
+        }
+        struct stat named{};
+        if (fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            folder_ = folder.Fd;
+            fd_ = fd;
+            name_ = name;
+            path_ = path;
+            return true;
+        }
+        close(fd);
+    }
+    throw fail("replaced every time it was locked");
 }
 
 bool DisplaySoundLock::Mine(std::string_view display) {
-    if (fd_ >= 0) return true;
-    const AbstractAddress address(LockName(getuid(), display, "sound"));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    // Bound, never listening: the name alone is the lock.
-    if (bind(fd, address.Get(), address.length) != 0) {
-        close(fd);
+    try {
+        return lock_.Take(LockPlaces(geteuid()), LockFileName("sound", display));
+    } catch (const LockUnavailable&) {
         return false;
     }
-    fd_ = fd;
-    return true;
 }
 
 }  // namespace zarvo

@@ -1,56 +1,102 @@
-// The locks of the real host are names in the abstract namespace of UNIX
-// sockets, named after the user and the display: no file is involved, so no
-// folder another user could make first and no link to follow, every start on
-// a display finds the same name whatever its environment says, and the kernel
-// lets go of a name when its socket closes, however the process ends.
+// The locks of the real host are flock()ed files in a folder that only this
+// user can reach: no other user can make, hold or remove anything there, so
+// none can take a lock, block it or fake one. The folder is found the same
+// way by every start whatever its environment says, where that can be; the
+// kernel lets go of a lock when its holder ends, however it ends.
 #pragma once
 
-#include <sys/socket.h>
 #include <sys/types.h>
-#include <sys/un.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo {
 
-// "zarvo-UID-HOST:N", or "zarvo-KIND-UID-HOST:N" for a lock of another kind,
-// where HOST:N is the display's server however the display is spelt: no
-// screen number, N as a number (":07" is ":7"), and HOST empty for this
-// machine in any of its names ("", "unix", "localhost", a loopback address,
-// its host name; a transport before a "/" left out), so that ":0", ":0.1",
-// "unix:0" and "localhost:0" share one lock; another machine has its own. In
-// HOST and N, bytes other than letters, digits and ".-_" are written as %XX;
-// the name is cut to fit a socket address.
-std::string LockName(uid_t uid, std::string_view display, std::string_view kind = {});
+// What a display's locks are named after: "HOST:N", the display's server
+// however the display is spelt: no screen number, N as a number (":07" is
+// ":7"), and HOST empty for this machine in any of its names ("", "unix",
+// "localhost", a loopback address, its host name; a transport before a "/"
+// left out), so that ":0", ":0.1", "unix:0" and "localhost:0" share one key;
+// another machine has its own. A compositor's lock display (see
+// WaylandLockDisplay) is keyed as "wayland-" and what follows its prefix. In
+// HOST, N and that, bytes other than letters, digits and ".-_" are written
+// as %XX.
+std::string DisplayKey(std::string_view display);
 
-// A lock's name as a socket address: the abstract namespace, whose names are
-// bytes, not files.
-struct AbstractAddress {
-    explicit AbstractAddress(std::string_view name);
-    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&un); }
+// The display a Wayland compositor's locks are named after:
+// "wayland:DEVICE-INODE" of its socket, however $WAYLAND_DISPLAY reaches it (a
+// name in $XDG_RUNTIME_DIR or a path; through a link, hard or symbolic), so
+// that two compositors never share a lock and one never has two.
+// "wayland:PATH" for a socket that cannot be looked at.
+std::string WaylandLockDisplay(std::string_view waylandDisplay);
+bool IsWaylandLockDisplay(std::string_view display);
 
-    sockaddr_un un{};
-    socklen_t length = 0;
+// The file name of a lock of that kind ("show", "sound") on that display:
+// "KIND-KEY", with the key hashed where it would make the name longer than
+// a file name may be, so that keys differing anywhere name different files.
+std::string LockFileName(std::string_view kind, std::string_view display);
+
+// A place the lock folder may be in: Base, which must exist, be a folder of
+// this user's and be writable by no one else; then the folders Within it, in
+// turn, made where missing and held to the same, the last one reachable by
+// no one else at all.
+struct LockPlace {
+    std::string Base;
+    std::vector<std::string> Within;
+};
+
+// Where this user's lock folder is looked for, in order: the places that do
+// not depend on the environment first (the runtime folder that the login
+// makes, /run/user/UID; the home the user database names), then
+// $XDG_RUNTIME_DIR and $HOME. A folder in a home is one for each machine,
+// since a home may be shared by several.
+std::vector<LockPlace> LockPlaces(uid_t uid);
+
+// The lock folder cannot be opened, or a lock in it cannot be taken, for a
+// reason other than a copy holding it: one line, for stderr.
+class LockUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A lock file in the lock folder, held with a non-blocking flock().
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // The lock of that name in the first usable of places: true when it is
+    // now held here (or already was), false when another holder has it.
+    // Throws LockUnavailable when it cannot be had either way (no place is
+    // usable, the file cannot be made or locked).
+    bool Take(const std::vector<LockPlace>& places, const std::string& name);
+    bool Held() const { return fd_ >= 0; }
+    // The held lock's file.
+    const std::string& Path() const { return path_; }
+
+private:
+    int folder_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    std::string path_;
 };
 
 // The sound of the display modes on one X display, which a screen saver runs
-// one of for each monitor: the one that binds the display's sound name first
-// plays it. A name bound by anyone else, another user included, keeps this
-// copy silent: never two loops at once.
+// one of for each monitor: the copy that takes the display's sound lock first
+// plays it, the others stay silent, and so does a copy that finds no lock to
+// take: never two loops at once.
 class DisplaySoundLock {
 public:
-    DisplaySoundLock() = default;
-    ~DisplaySoundLock();
-    DisplaySoundLock(const DisplaySoundLock&) = delete;
-    DisplaySoundLock& operator=(const DisplaySoundLock&) = delete;
-
     // True when this process may play the sound of that display: it holds the
     // lock, taking it if it can.
     bool Mine(std::string_view display);
 
 private:
-    int fd_ = -1;
+    FileLock lock_;
 };
 
 }  // namespace zarvo
