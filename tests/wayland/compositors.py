@@ -17,6 +17,7 @@ compositor or tool that is not installed skips the test that needs it.
 
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -29,7 +30,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import daemons  # noqa: E402  (who the daemons run as)
 import harness  # noqa: E402  (the X side: Display, wait_until, main)
+import idle_watch  # noqa: E402
 import virtual_pointer  # noqa: E402
+import wire  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Debian's own Python, whose D-Bus and GLib bindings the helpers use, and which
+# the compositor's user can run wherever the test's own Python lives.
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 SKIPPED = harness.SKIPPED
 
@@ -77,6 +85,8 @@ class Compositor:
         self.socket = None
         self._server = None
         self._programs = []
+        self._helpers = []  # what the compositor needs beside it (a bus, PipeWire), ended after it
+        self.bus = None
 
     def base_env(self):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
@@ -85,7 +95,29 @@ class Compositor:
                "SDL_AUDIODRIVER": "dummy"}
         if self.socket:
             env["WAYLAND_DISPLAY"] = self.socket
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         return env
+
+    def _start_bus(self):
+        """A session bus of the compositor's own, for the compositors that serve on one."""
+        require("dbus-daemon")
+        daemon = self._helper(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              "bus.log", stdout=subprocess.PIPE)
+        ready = select.select([daemon.stdout], [], [], 10)[0]
+        address = daemon.stdout.readline().decode().strip() if ready else ""
+        if not address:
+            self.__exit__(None, None, None)
+            raise AssertionError("dbus-daemon did not start: %s" % self.log("bus.log"))
+        self.bus = address
+
+    def _helper(self, argv, log, stdin=subprocess.DEVNULL, stdout=None):
+        """A process of the compositor's user beside it, ended with it."""
+        with open(os.path.join(self.top, log), "ab") as out:
+            process = subprocess.Popen(self.as_user(argv), env=self.base_env(), stdin=stdin,
+                                       stdout=stdout or out, stderr=out, start_new_session=True)
+        self._helpers.append(process)
+        return process
 
     def as_user(self, argv):
         return self._prefix + list(argv)
@@ -104,9 +136,19 @@ class Compositor:
             return names[0] if names else None
         found = harness.wait_until(listening, 30)
         if not found or found == "gone":
+            said = self.log(log)  # read before the folder goes with the rest
             self.__exit__(None, None, None)
-            raise AssertionError("%s did not start: %s" % (argv[0], self.log(log)))
+            raise AssertionError("%s did not start: %s" % (os.path.basename(argv[0]), said))
         self.socket = found
+
+    def __enter__(self):
+        # Whatever failed past the compositor's start ends it and its helpers too.
+        try:
+            self._begin()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
 
     def log(self, name):
         with open(os.path.join(self.top, name), "rb") as f:
@@ -117,13 +159,18 @@ class Compositor:
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
-        if self._server is not None and self._server.poll() is None:
-            os.killpg(self._server.pid, signal.SIGTERM)
-            try:
-                self._server.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self._server.pid, signal.SIGKILL)
-                self._server.wait()
+        for process in [self._server] + self._helpers[::-1]:
+            if process is not None and process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
+        for process in self._helpers:
+            for pipe in (process.stdin, process.stdout):
+                if pipe is not None:
+                    pipe.close()
         shutil.rmtree(self.top, ignore_errors=True)
 
     # --- programs on it -------------------------------------------------------
@@ -171,6 +218,10 @@ class Compositor:
         if check and done.returncode != 0:
             raise AssertionError("%s failed: %s" % (" ".join(argv), done.stderr.decode()))
         return done.stdout
+
+    def idle_timeout(self, milliseconds):
+        """An idle timeout on the seat (idle_watch.IdleTimeout), to close."""
+        return idle_watch.IdleTimeout(os.path.join(self.runtime, self.socket), milliseconds)
 
     def wait_for_screen(self, predicate, deadline, step=0.1, output=None):
         """The first screenshot for which predicate holds, or None."""
@@ -396,3 +447,270 @@ class WestonOnX(Compositor):
 
     def key(self, name="space"):
         self.display.key(name)
+
+
+# Keys by name, for the compositors that take them as kernel key codes
+# (linux/input-event-codes.h).
+KEY_CODES = {"space": 57, "Escape": 1, "Return": 28, "a": 30, "Shift_L": 42}
+
+
+class UserClient:
+    """A wire.Client of the test's own (module, class, arguments) made and
+    called in a process of the compositor's user (client_agent.py)."""
+
+    def __init__(self, compositor, module, name, *arguments):
+        self._process = compositor._helper(
+            [SYSTEM_PYTHON, os.path.join(HERE, "client_agent.py"), module, name] +
+            [json.dumps(a) for a in arguments], "%s.log" % name.lower(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self._log = os.path.join(compositor.top, "%s.log" % name.lower())
+        self._answer(20)
+
+    def _answer(self, deadline):
+        line = b""
+        if select.select([self._process.stdout], [], [], deadline)[0]:
+            line = self._process.stdout.readline()
+        if not line:
+            with open(self._log, "rb") as f:
+                said = f.read().decode(errors="replace")[-2000:]
+            raise AssertionError("the test's client gave no answer within %s s: %s" % (deadline, said))
+        answer = json.loads(line)
+        if "error" in answer:
+            raise AssertionError(answer["error"])
+        return answer.get("value")
+
+    def call(self, method, *arguments, deadline=30):
+        self._process.stdin.write(json.dumps([method] + list(arguments)).encode() + b"\n")
+        self._process.stdin.flush()
+        return self._answer(deadline)
+
+    def __getattr__(self, method):
+        return lambda *arguments: self.call(method, *arguments)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        if self._process.poll() is None:
+            self._process.stdin.close()
+            self._process.wait(10)
+
+
+class Wayfire(Compositor):
+    """wayfire 0.7 on wlroots' headless backend with the pixman renderer, one
+    output, its configuration the test's own (no plugins: no panel, no
+    animation); read, keyed and pointed at with sway's tools, as wlroots'
+    screencopy, virtual keyboard and virtual pointer serve both."""
+
+    def __init__(self, width=800, height=600):
+        require("wayfire", "grim", "wtype")
+        super().__init__()
+        self.width, self.height = width, height
+        self.pointer = None
+
+    def _begin(self):
+        config = os.path.join(self.top, "wayfire.ini")
+        with open(config, "w") as f:
+            f.write("[core]\nplugins =\nxwayland = false\n\n[output:HEADLESS-1]\nmode = %dx%d\n"
+                    % (self.width, self.height))
+        env = self.base_env()
+        env.update({"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                    "WLR_LIBINPUT_NO_DEVICES": "1"})
+        try:
+            self._start_server(["wayfire", "-c", config], env, "wayfire.log")
+        except AssertionError as error:
+            # wayfire 0.7 gives up at once without a DRM device to render with,
+            # even for the pixman renderer (its main asks the backend for one).
+            if "Failed to get DRM file descriptor" in str(error):
+                raise unittest.SkipTest("wayfire 0.7 cannot start without a DRM device "
+                                        "(/dev/dri), which this machine has none of") from None
+            raise
+        path = os.path.join(self.runtime, self.socket)
+        self._programs.append(subprocess.Popen(
+            self.as_user(["wtype", "-s", "86400000", "-k", "space"]), env=self.base_env(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True))
+        if not harness.wait_until(lambda: wire.seat_capabilities(path) & wire.SEAT_KEYBOARD, 10):
+            raise AssertionError("no keyboard on the seat")
+        self.pointer = virtual_pointer.VirtualPointer(path, (self.width, self.height))
+
+    def __exit__(self, *exc):
+        if self.pointer is not None:
+            self.pointer.close()
+        super().__exit__(*exc)
+
+    screenshot = Sway.screenshot
+    key = Sway.key
+
+    def click(self):
+        self.pointer.move(self.width // 4, self.height // 4)
+        self.pointer.click()
+
+
+class Cage(Compositor):
+    """cage, wlroots' kiosk, running a placeholder (sleep) so that it stays,
+    with the programs under test started beside it on its one output. On
+    wlroots' headless backend (pixman renderer) that output is 1280 x 720 and
+    read with grim; given an X server (harness.Display), on its X11 backend in
+    a window of that server's size, read from that screen and keyed and
+    clicked through that server (xdotool), as cage 0.1.4 offers no virtual
+    keyboard or pointer and its headless seat has none."""
+
+    def __init__(self, display=None):
+        require("cage")
+        if display is None:
+            require("grim")
+        super().__init__()
+        self.display = display
+        self.width, self.height = (display.width, display.height) if display else (1280, 720)
+
+    def _begin(self):
+        env = self.base_env()
+        env["WLR_RENDERER"] = "pixman"
+        if self.display is None:
+            env.update({"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1"})
+        else:
+            env.update({"WLR_BACKENDS": "x11", "DISPLAY": self.display.name})
+        self._start_server(["cage", "--", "sleep", "86400"], env, "cage.log")
+
+    def input_missing(self):
+        """Why a test cannot send it keys and clicks, or None where it can."""
+        if self.display is not None:
+            return None
+        path = os.path.join(self.runtime, self.socket)
+        missing = [i for i in ("zwp_virtual_keyboard_manager_v1", "zwlr_virtual_pointer_manager_v1")
+                   if not wire.offered(path, i)]
+        if not missing:
+            return None
+        return "cage's headless seat has no keyboard or pointer, and it offers no %s" % " or ".join(missing)
+
+    def screenshot(self, output=None):
+        if self.display is not None:
+            return self.display.screenshot()
+        return Sway.screenshot(self, output)
+
+    def key(self, name="space"):
+        self.display.key(name)
+
+    def click(self):
+        self.display.move(self.width // 4, self.height // 4)
+        self.display.click()
+
+
+class KWin(Compositor):
+    """kwin_wayland 5.27 on its virtual backend (one output of the size given,
+    drawn with llvmpipe), on a session bus of its own; read with its
+    org.kde.KWin.ScreenShot2 and keyed and clicked through KDE's fake input
+    (virtual_pointer.FakeInput), both of which it grants only to clients it
+    trusts: here to every client (its two ..._NO_PERMISSION_CHECKS switches),
+    as the compositor is the test's own."""
+
+    def __init__(self, width=800, height=600):
+        require("kwin_wayland", "dbus-daemon")
+        super().__init__()
+        self.width, self.height = width, height
+        self.input = None
+
+    def _begin(self):
+        # The installed binary carries a file capability (to raise its own
+        # limits), which a start as another user through setpriv is refused
+        # with; a copy has none, and runs.
+        binary = os.path.join(self.top, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        self._start_bus()
+        env = self.base_env()
+        env.update({"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
+                    "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+        self._start_server([binary, "--virtual", "--width", str(self.width),
+                            "--height", str(self.height), "--no-lockscreen",
+                            "--no-global-shortcuts", "--no-kactivities"], env, "kwin.log")
+        self.input = UserClient(self, "virtual_pointer", "FakeInput",
+                                os.path.join(self.runtime, self.socket))
+
+    def __exit__(self, *exc):
+        if self.input is not None:
+            self.input.close()
+        super().__exit__(*exc)
+
+    def screenshot(self, output=None):
+        data = self.tool([SYSTEM_PYTHON, os.path.join(HERE, "kwin_screenshot.py")])
+        return read_ppm(data)
+
+    def key(self, name="space"):
+        self.input.call("key", KEY_CODES[name])
+
+    def click(self):
+        self.input.call("move", self.width // 4, self.height // 4)
+        self.input.call("click")
+
+    def idle_timeout(self, milliseconds):
+        # kwin tells idle timeouts apart by client too.
+        return UserClient(self, "idle_watch", "IdleTimeout", os.path.join(self.runtime, self.socket),
+                          milliseconds)
+
+
+class Mutter(Compositor):
+    """mutter 43 headless (--headless, one virtual monitor of the size given,
+    no XWayland) on a session bus of its own, with a PipeWire of its own
+    (pipewire, wireplumber) to carry its screen casts; keyed, clicked and read
+    through a remote-desktop session (mutter_remote.py) with a screen cast of
+    its monitor tied to it, each frame taken with GStreamer's pipewiresrc."""
+
+    def __init__(self, width=800, height=600):
+        require("mutter", "dbus-daemon", "pipewire", "wireplumber", "gst-launch-1.0")
+        super().__init__()
+        self.width, self.height = width, height
+        self._remote = self._node = None
+
+    def _begin(self):
+        self._start_bus()
+        self._helper(["pipewire"], "pipewire.log")
+        if not harness.wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), 10):
+            raise AssertionError("pipewire did not start: %s" % self.log("pipewire.log"))
+        self._helper(["wireplumber"], "wireplumber.log")
+        self._start_server(["mutter", "--headless", "--virtual-monitor",
+                            "%dx%d" % (self.width, self.height), "--no-x11"],
+                           self.base_env(), "mutter.log")
+        self._remote = self._helper([SYSTEM_PYTHON, os.path.join(HERE, "mutter_remote.py")],
+                                    "remote.log", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        words = self._answer(15)
+        if words[:1] != ["node"]:
+            raise AssertionError("no screen cast: %s %s" % (words, self.log("remote.log")))
+        self._node = int(words[1])
+        # mutter makes the session's keyboard and pointer at their first use,
+        # and the seat has them only from then on (the event that made them is
+        # lost): a shift key and a move make them before any program starts.
+        self._command("key %d" % KEY_CODES["Shift_L"])
+        self._command("move 0 0")
+
+    def _answer(self, deadline):
+        if not select.select([self._remote.stdout], [], [], deadline)[0]:
+            return []
+        return self._remote.stdout.readline().decode().split()
+
+    def _command(self, line):
+        self._remote.stdin.write(line.encode() + b"\n")
+        self._remote.stdin.flush()
+        if self._answer(10) != ["ok"]:
+            raise AssertionError("mutter's remote desktop did not take %r: %s"
+                                 % (line, self.log("remote.log")))
+
+    def screenshot(self, output=None):
+        # The cast sends a frame to each new reader, and others as the screen changes.
+        data = self.tool(["timeout", "10", "gst-launch-1.0", "-q", "pipewiresrc",
+                          "path=%d" % self._node, "num-buffers=1", "!", "videoconvert", "!",
+                          "video/x-raw,format=RGB,width=%d,height=%d" % (self.width, self.height),
+                          "!", "fdsink", "fd=1"])
+        if len(data) != self.width * self.height * 3:
+            raise AssertionError("the screen cast's frame holds %d bytes" % len(data))
+        return self.width, self.height, data
+
+    def key(self, name="space"):
+        self._command("key %d" % KEY_CODES[name])
+
+    def click(self):
+        self._command("move %d %d" % (self.width // 4, self.height // 4))
+        self._command("click")
