@@ -7,6 +7,7 @@
 #pragma once
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -38,8 +39,10 @@ struct ShowInput {
         return {Key, keyCode, shift, 0, which, {}};
     }
     static ShowInput LetGo(int which) { return {KeyLetGo, 0, 0, 0, which, {}}; }
-    static ShowInput Came(std::vector<int> down) { return {KeyboardCame, 0, 0, 0, 0, down}; }
-    static ShowInput Down(std::vector<int> down) { return {KeysDown, 0, 0, 0, 0, down}; }
+    static ShowInput Came(std::vector<int> down) {
+        return {KeyboardCame, 0, 0, 0, 0, std::move(down)};
+    }
+    static ShowInput Down(std::vector<int> down) { return {KeysDown, 0, 0, 0, 0, std::move(down)}; }
 };
 
 // Keys already down as the keyboard comes to the show (the short-cut that

@@ -73,8 +73,7 @@ std::vector<int> ModifiersDown(Display* display) {
     return down;
 }
 
-ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show,
-                             const HeldKeys& held) {
+ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, const HeldKeys& held) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             return {ShowInput::Click};

@@ -24,11 +24,10 @@ class ModuleWindow;
 std::vector<int> ModifiersDown(_XDisplay* display);
 
 // The standalone show's input: every key and click ends it, on its window
-// and on the covers. Here and in an ordinary window, a held key let go has
-// the keyboard asked what is down (held: what is held, as the show's input
-// is filtered).
-ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show,
-                             const HeldKeys& held);
+// and on the covers. Here and in an ordinary window, SDL's word that a held
+// key was let go has the keyboard itself asked what is down (held: the
+// stage's filter, which the result goes through).
+ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, const HeldKeys& held);
 // An ordinary window's (windowId SDL's id of it): a key ends it, and so does
 // its window manager's close; a click only focuses it.
 ShowInput TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId, _XDisplay* display,
