@@ -79,6 +79,9 @@ int RunShows(const std::function<std::unique_ptr<zarvo::Host>()>& open) {
         while (zarvo::RunShow(*host) == zarvo::ShowEnd::Resized) {
         }
         return 0;
+    } catch (const zarvo::WindowGone&) {
+        // A display mode whose window went as it started: nothing to say.
+        return 0;
     } catch (const zarvo::WindowUnusable& e) {
         std::fprintf(stderr, "zarvo: %s\n", e.what());
         return 2;

@@ -378,6 +378,17 @@ class Sway(Compositor):
         require("wtype")
         self.tool(["wtype", "-k", name])
 
+    def hold_key(self, name, seconds):
+        """A key pressed now on a keyboard made for it, and let go seconds later,
+        as wtype times it; the process that holds it, which ends once it is up."""
+        require("wtype")
+        holder = subprocess.Popen(
+            self.as_user(["wtype", "-P", name, "-s", str(int(seconds * 1000)), "-p", name]),
+            env=self.base_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self._programs.append(holder)
+        return holder
+
     def move_pointer(self, x, y):
         """The seat's pointer (Sway(pointer=True)) to (x, y) in the compositor's space."""
         self.pointer.move(x, y)

@@ -147,6 +147,24 @@ class Ending(unittest.TestCase):
             c.key("space")
             self.assertEqual(c.wait_exit(first, 5), 0)
 
+    def test_a_key_held_before_the_start_ends_nothing_until_pressed_again(self):
+        # As when the program is started from a desktop short-cut: the key is
+        # down as the show's window gets the keyboard, and let go after.
+        with compositors.Sway() as c:
+            holding = c.hold_key("Control_L", 5)
+            show = c.start(ZARVO, {"DISPLAY": None})
+            shown = compositors.harness.wait_until(
+                lambda: [v for v in c.views() if v.get("pid") == show.pid], 15)
+            self.assertTrue(shown, "no window came: %s" % (c.output(show),))
+            self.assertIsNone(holding.poll(), "the key was let go before the window came")
+            self.assertEqual(holding.wait(10), 0)
+            # Ended within a second of the key let go, if at all.
+            ended = compositors.harness.wait_until(lambda: show.poll() is not None, 1)
+            self.assertFalse(ended, "a key held since before the start ended the show")
+            c.key("Control_L")
+            self.assertEqual(c.wait_exit(show, 5), 0, "a fresh press of the key was ignored")
+            self.assertEqual(c.output(show), ("", ""))
+
     def test_the_ending_signals_end_it_as_a_key_does(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name), compositors.Sway() as c:

@@ -1,8 +1,9 @@
 """The program native on weston 10, started with no X display: its title card
 and figures fill the output as the X show draws them, on the headless backend
 (read by weston's own screenshooter) and on the X11 backend (read from its X
-server, which gives it a seat: a key ends it there); on the headless backend it
-keeps to one copy and ends on the ending signals."""
+server, which gives it a seat: a key ends it there, but not one held since
+before the start); on the headless backend it keeps to one copy and ends on
+the ending signals."""
 
 import contextlib
 import os
@@ -57,6 +58,25 @@ class Show(unittest.TestCase):
                 end(show)
                 self.assertEqual(c.wait_exit(show, 5), 0)
                 self.assertEqual(c.output(show), ("", ""))
+
+
+class Keys(unittest.TestCase):
+    def test_a_key_held_before_the_start_ends_nothing_until_pressed_again(self):
+        # On the X11 backend, whose seat is the X server's keyboard: the key
+        # is down as the show's window gets the keyboard, and let go after.
+        with compositors.harness.Display(800, 600) as d, compositors.WestonOnX(d) as c:
+            d.keep()  # else the key goes up again as the server resets
+            d.tool("xdotool", "keydown", "Control_L")
+            show = c.start(ZARVO, {"DISPLAY": None})
+            self.assertIsNotNone(c.wait_for_screen(shows.has_title, 15),
+                                 "no title card: %s" % (c.output(show),))
+            d.tool("xdotool", "keyup", "Control_L")
+            # Ended within a second of the key let go, if at all.
+            ended = compositors.harness.wait_until(lambda: show.poll() is not None, 1)
+            self.assertFalse(ended, "a key held since before the start ended the show")
+            c.key("Control_L")
+            self.assertEqual(c.wait_exit(show, 5), 0, "a fresh press of the key was ignored")
+            self.assertEqual(c.output(show), ("", ""))
 
 
 class Headless(unittest.TestCase):

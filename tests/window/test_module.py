@@ -205,6 +205,43 @@ class WindowChanges(unittest.TestCase):
 
         harness.side_by_side(self, [dict(moment=m) for m in moments], run)
 
+    def test_the_window_destroyed_as_it_starts_ends_it_quietly(self):
+        # Timed from the moment the program has found the window there: it
+        # opens its second connection, SDL's, only once it has, and from then
+        # on the window can go while SDL, or the program, asks about it.
+        # Before that, a window already gone is one the program never saw:
+        # an id naming no window, refused (see Refused).
+        delays_ms = (0, 5, 10, 20, 30, 40, 50, 65, 80, 100)
+        ways = {
+            "-window-id": lambda w: ([ZARVO, "-window-id", hex(w)], {}),
+            "-root with $XSCREENSAVER_WINDOW": lambda w: ([ZARVO, "-root"],
+                                                         {"XSCREENSAVER_WINDOW": hex(w)}),
+        }
+        tries = 3
+
+        def run(d, way, delay_ms):
+            with xwindows.Client(d.name) as x:
+                for attempt in range(tries):
+                    window = x.create(60, 50, 640, 480)
+                    args, env = ways[way](window)
+                    before = d.clients()
+                    show = d.start(args, env)
+                    self.assertTrue(
+                        harness.wait_until(
+                            lambda: d.clients() >= before + 2 or show.poll() is not None,
+                            harness.ENDS, 0.001),
+                        "the program never connected twice")
+                    self.assertIsNone(show.poll(), "ended before its window went: %s" %
+                                      (d.output(show),))
+                    time.sleep(delay_ms / 1000)
+                    x.destroy(window)
+                    status = d.wait_exit(show, harness.ENDS)
+                    self.assertEqual((status, d.output(show)), (0, ("", "")),
+                                     "try %d" % (attempt + 1))
+
+        harness.side_by_side(self, [dict(way=way, delay_ms=delay) for way in ways
+                                    for delay in delays_ms], run)
+
 
 class Refused(unittest.TestCase):
     def test_bad_window_or_argument_gives_one_line_and_status_2(self):

@@ -4,8 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <iterator>
-
 #include "host/host.h"
 #include "host/sdl/module_window.h"
 #include "host/sdl/show_window.h"
@@ -47,52 +45,35 @@ ShowInput OfWindowEvent(const SDL_Event& event) {
     }
 }
 
-// A key pressed or let go: what the show makes of it, the keys held since
-// the window appeared left out.
-ShowInput OfKey(const SDL_Event& event, Display* display, HeldKeys& held) {
+// A key pressed or let go, as the show's input.
+ShowInput OfKey(const SDL_Event& event, Display* display, const HeldKeys& held) {
     const SDL_Keycode key = event.key.keysym.sym;
     if (event.type == SDL_KEYUP) {
-        if (held.Holds(key)) held.ForgetReleased(display);
-        return {};
+        // SDL lets keys go when the focus leaves its window, and hears
+        // nothing of a key let go elsewhere: only the keyboard itself tells.
+        return held.Holds(key) ? ShowInput::Down(ModifiersDown(display)) : ShowInput{};
     }
-    // SDL reports modifiers already held when the window appears as
-    // pressed on it.
-    if (held.Holds(key)) return {};
     const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key & 0xFFFF;
     const Uint16 mod = event.key.keysym.mod;
     const int shift = ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
                       ((mod & KMOD_ALT) != 0 ? 4 : 0);
-    return {ShowInput::Key, code, shift};
+    return ShowInput::Pressed(key, code, shift);
 }
 
 }  // namespace
 
-void HeldKeys::NoteHeldModifiers(Display* display) {
-    if (display == nullptr) return;
+std::vector<int> ModifiersDown(Display* display) {
+    std::vector<int> down;
+    if (display == nullptr) return down;
     char keys[32] = {};
     XQueryKeymap(display, keys);
     for (const ModifierKey& m : kModifiers) {
-        if (Down(display, keys, m.X)) held_.insert(m.Sdl);
+        if (Down(display, keys, m.X)) down.push_back(m.Sdl);
     }
+    return down;
 }
 
-void HeldKeys::ForgetReleased(Display* display) {
-    if (display == nullptr) {
-        held_.clear();
-        return;
-    }
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    for (auto held = held_.begin(); held != held_.end();) {
-        bool down = false;
-        for (const ModifierKey& m : kModifiers) {
-            if (m.Sdl == *held && Down(display, keys, m.X)) down = true;
-        }
-        held = down ? std::next(held) : held_.erase(held);
-    }
-}
-
-ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, HeldKeys& held) {
+ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, const HeldKeys& held) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             return {ShowInput::Click};
@@ -120,7 +101,7 @@ ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, Hel
 }
 
 ShowInput TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId, _XDisplay* display,
-                               HeldKeys& held) {
+                               const HeldKeys& held) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -16,7 +16,8 @@ class ModuleWindow;
 
 class ModuleStage final : public XStage {
 public:
-    // Throws WindowUnusable when the window cannot be drawn in.
+    // Throws WindowUnusable when the window cannot be drawn in, WindowGone
+    // when it goes as it is taken.
     explicit ModuleStage(unsigned long window);
     ~ModuleStage() override;
 

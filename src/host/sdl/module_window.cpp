@@ -17,7 +17,16 @@ ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
     // Else SDL marks the window as a place to drop files on, for good.
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
-    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    {
+        // SDL reads the window's title, size and state as it takes it, on a
+        // connection of its own: the window may go meanwhile.
+        const WindowErrorsPassedOver adopting;
+        window_ =
+            SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+        if (window_ != nullptr) {
+            if (auto* display = XWindowBehind(window_).Display) XSync(display, False);
+        }
+    }
     if (window_ == nullptr) {
         throw WindowUnusable("cannot draw in window " + WindowName(id) + ": " + SDL_GetError());
     }
@@ -31,7 +40,7 @@ ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, id, &attributes) == 0) {
         SDL_DestroyWindow(window_);
-        throw WindowUnusable("window " + WindowName(id) + " went away");
+        throw WindowGone("window " + WindowName(id) + " went away");
     }
     // SDL selects no events on a window it did not make. Changes of size and
     // exposures are all the show needs; button presses could not be had
@@ -42,7 +51,7 @@ ModuleWindow::ModuleWindow(unsigned long id) : id_(id) {
     XSync(display, False);
     if (read == 0 || watched_->Gone()) {
         SDL_DestroyWindow(window_);
-        throw WindowUnusable("window " + WindowName(id) + " went away");
+        throw WindowGone("window " + WindowName(id) + " went away");
     }
     depth_ = attributes.depth;
     Resize(attributes.width, attributes.height);

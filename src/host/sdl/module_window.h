@@ -20,7 +20,8 @@ public:
     static constexpr int LargestWidth = 7680;
     static constexpr int LargestHeight = 4320;
 
-    // Throws WindowUnusable when the window cannot be drawn in.
+    // Throws WindowUnusable when the window cannot be drawn in, WindowGone
+    // when it goes before it is watched.
     explicit ModuleWindow(unsigned long id);
     // Only lets go of the window: its cursor and its life are its owner's.
     ~ModuleWindow();

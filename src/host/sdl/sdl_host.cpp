@@ -235,6 +235,9 @@ bool SdlHost::Dispatch(const ShowInput& input) {
             screenResized_ = true;
             throw ShowTerminated{ShowEnd::Resized};
         case ShowInput::Nothing:
+        case ShowInput::KeyLetGo:  // what tells of held keys stops at the stage's filter
+        case ShowInput::KeyboardCame:
+        case ShowInput::KeysDown:
             break;
     }
     return false;

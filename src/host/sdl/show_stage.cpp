@@ -28,7 +28,7 @@ XTarget ShowStage::Target() const {
 
 void ShowStage::Show() {
     if (!window_) return;
-    held_.NoteHeldModifiers(window_->XDisplay());
+    held_.Pass(ShowInput::Came(ModifiersDown(window_->XDisplay())));
     window_->Show();
 }
 
@@ -46,7 +46,7 @@ bool ShowStage::StayOnTop() {
 
 ShowInput ShowStage::Translate(const SDL_Event& event) {
     if (!window_) return {};
-    return TranslateShowEvent(event, *window_, held_);
+    return held_.Pass(TranslateShowEvent(event, *window_, held_));
 }
 
 void ShowStage::CloseWindow() {
@@ -61,7 +61,7 @@ void ShowStage::AtPump(double now) {
 }
 
 void ShowStage::CheckHeldKeys() {
-    if (window_) held_.ForgetReleased(window_->XDisplay());
+    if (window_) held_.Pass(ShowInput::Down(ModifiersDown(window_->XDisplay())));
 }
 
 }  // namespace zarvo

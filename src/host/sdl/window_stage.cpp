@@ -66,7 +66,7 @@ XTarget WindowStage::Target() const {
 
 void WindowStage::Show() {
     if (window_ == nullptr) return;
-    held_.NoteHeldModifiers(xDisplay_);
+    held_.Pass(ShowInput::Came(ModifiersDown(xDisplay_)));
     if (shown_) return;  // a show started again at a new size
     shown_ = true;
     SDL_ShowWindow(window_);
@@ -77,7 +77,7 @@ void WindowStage::Show() {
 
 ShowInput WindowStage::Translate(const SDL_Event& event) {
     if (window_ == nullptr) return {};
-    return TranslateWindowEvent(event, SDL_GetWindowID(window_), xDisplay_, held_);
+    return held_.Pass(TranslateWindowEvent(event, SDL_GetWindowID(window_), xDisplay_, held_));
 }
 
 bool WindowStage::FollowSize() {
@@ -89,6 +89,6 @@ bool WindowStage::FollowSize() {
     return true;
 }
 
-void WindowStage::CheckHeldKeys() { held_.ForgetReleased(xDisplay_); }
+void WindowStage::CheckHeldKeys() { held_.Pass(ShowInput::Down(ModifiersDown(xDisplay_))); }
 
 }  // namespace zarvo

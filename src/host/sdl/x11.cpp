@@ -96,6 +96,11 @@ int ExpectedErrors(Display* display, XErrorEvent* error) {
     return XlibDefault(display, error);
 }
 
+int WindowErrorsIgnored(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    return ExpectedErrors(display, error);
+}
+
 // Where stderr goes for a while: nowhere, then back.
 class QuietStderr {
 public:
@@ -234,6 +239,10 @@ WindowFacts ReadWindow(Display* display, unsigned long id) {
     facts.Height = attributes.height;
     return facts;
 }
+
+WindowErrorsPassedOver::WindowErrorsPassedOver() { XSetErrorHandler(WindowErrorsIgnored); }
+
+WindowErrorsPassedOver::~WindowErrorsPassedOver() { ExpectXErrors(); }
 
 void ExpectXErrors() { XSetErrorHandler(ExpectedErrors); }
 

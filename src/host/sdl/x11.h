@@ -18,6 +18,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The window a module was given went away after it was found there, before
+// the show could start in it: the program ends as when the window goes
+// during the show, quietly with status 0.
+class WindowGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct DisplayFacts {
     int Depth = 24;  // bits per pixel of the default visual
     unsigned long DefaultVisual = 0;
@@ -98,6 +106,19 @@ public:
 
 private:
     _XDisplay* display_;
+};
+
+// While it lives, errors about a window or a drawable are passed over on
+// every connection: for SDL's first look at a module's window, asked on
+// SDL's own connection, which is not known (nor watched) until SDL has made
+// its window of it. What that look missed is asked again once it is watched.
+class WindowErrorsPassedOver {
+public:
+    WindowErrorsPassedOver();
+    // Puts back the handler of ExpectXErrors.
+    ~WindowErrorsPassedOver();
+    WindowErrorsPassedOver(const WindowErrorsPassedOver&) = delete;
+    WindowErrorsPassedOver& operator=(const WindowErrorsPassedOver&) = delete;
 };
 
 // Sets the one handler of the X errors of every connection, before SDL

@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <utility>
+
 namespace zarvo {
 
 namespace {
@@ -52,7 +54,7 @@ void SeatInput::Capabilities(void* data, wl_seat* seat, std::uint32_t capabiliti
             wl_keyboard_destroy(self->keyboard_);
         }
         self->keyboard_ = nullptr;
-        self->held_.clear();
+        self->held_.Clear();
     }
     if (pointer && self->pointer_ == nullptr) {
         self->pointer_ = wl_seat_get_pointer(seat);
@@ -74,23 +76,19 @@ void SeatInput::Keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std:
 
 void SeatInput::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*,
                               wl_array* keys) {
-    auto* self = static_cast<SeatInput*>(data);
     // Held as the keyboard came to the show: pressed before it.
     const auto* key = static_cast<const std::uint32_t*>(keys->data);
-    for (std::size_t i = 0; i < keys->size / sizeof *key; ++i) self->held_.insert(key[i]);
+    static_cast<SeatInput*>(data)->Take(ShowInput::Came({key, key + keys->size / sizeof *key}));
 }
 
 void SeatInput::KeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 
 void SeatInput::KeyEvent(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                          std::uint32_t state) {
-    auto* self = static_cast<SeatInput*>(data);
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
-        self->held_.erase(key);
-        return;
-    }
-    if (self->held_.count(key) != 0) return;
-    self->events_.push_back({SeatEvent::Key, static_cast<int>(key)});
+    const int which = static_cast<int>(key);
+    static_cast<SeatInput*>(data)->Take(state == WL_KEYBOARD_KEY_STATE_PRESSED
+                                            ? ShowInput::Pressed(which, which, 0)
+                                            : ShowInput::LetGo(which));
 }
 
 void SeatInput::Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
@@ -110,10 +108,15 @@ void SeatInput::PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*
     static_cast<SeatInput*>(data)->pointerFocus_ = nullptr;
 }
 
-void SeatInput::Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+void SeatInput::Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
                        std::uint32_t state) {
     if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
-    static_cast<SeatInput*>(data)->events_.push_back({SeatEvent::Click, static_cast<int>(button)});
+    static_cast<SeatInput*>(data)->Take({ShowInput::Click});
+}
+
+void SeatInput::Take(ShowInput input) {
+    input = held_.Pass(std::move(input));
+    if (input.What != ShowInput::Nothing) events_.push_back(std::move(input));
 }
 
 void SeatInput::HidePointer(bool hidden) {

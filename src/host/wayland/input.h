@@ -1,14 +1,17 @@
 // The seat's keyboard and pointer: a key pressed or a button clicked on any
-// of the show's windows, queued for the host to hand to the show; the
-// pointer hidden over them while it is to be hidden. Keys already held when
-// a window gets the keyboard (the short-cut that started the program, say)
-// end nothing until let go and pressed again. The keymap is not read: every
-// key ends the show, whatever it means.
+// of the show's windows, queued as the show's input (host/show_input.h) for
+// the host to hand to the show; the pointer hidden over them while it is to
+// be hidden. Keys already held when a window gets the keyboard end nothing
+// until let go and pressed again: every key the compositor says is down as
+// the keyboard comes counts, and a key counts as let go when it says so. The
+// keymap is not read: every key ends the show, whatever it means, and keys
+// are told apart and told to the show by their evdev codes.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <set>
+
+#include "host/show_input.h"
 
 struct wl_seat;
 struct wl_keyboard;
@@ -17,11 +20,6 @@ struct wl_surface;
 struct wl_array;
 
 namespace zarvo {
-
-struct SeatEvent {
-    enum Kind { Key, Click } What = Key;
-    int Code = 0;  // the key's evdev code, or the button's
-};
 
 class SeatInput {
 public:
@@ -34,9 +32,10 @@ public:
     void Listen(wl_seat* seat, std::uint32_t version);
     bool Bound() const { return seat_ != nullptr; }
 
-    std::deque<SeatEvent>& Events() { return events_; }
+    // Keys and clicks for the show, held keys already left out.
+    std::deque<ShowInput>& Events() { return events_; }
     void HidePointer(bool hidden);
-    bool HoldsKeys() const { return !held_.empty(); }
+    bool HoldsKeys() const { return held_.Any(); }
 
     wl_pointer* Pointer() const { return pointer_; }
     // The surface the pointer is over, null when none of the program's.
@@ -65,6 +64,7 @@ private:
     static void Button(void* data, wl_pointer* pointer, std::uint32_t serial, std::uint32_t time,
                        std::uint32_t button, std::uint32_t state);
     void ApplyCursor();
+    void Take(ShowInput input);
 
     wl_seat* seat_ = nullptr;
     std::uint32_t version_ = 0;
@@ -73,8 +73,8 @@ private:
     wl_surface* pointerFocus_ = nullptr;
     std::uint32_t enterSerial_ = 0;
     bool hidden_ = false;
-    std::set<std::uint32_t> held_;
-    std::deque<SeatEvent> events_;
+    HeldKeys held_;
+    std::deque<ShowInput> events_;
 };
 
 }  // namespace zarvo

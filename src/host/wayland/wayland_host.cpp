@@ -150,14 +150,14 @@ bool WaylandHost::Read() {
     auto& events = display_->Input().Events();
     const bool came = !events.empty();
     while (!events.empty()) {
-        const SeatEvent event = events.front();
+        const ShowInput event = events.front();
         events.pop_front();
         FormEvents* form = Events();
         if (form == nullptr) continue;
-        if (event.What == SeatEvent::Click) {
+        if (event.What == ShowInput::Click) {
             form->Form_Click();
-        } else {
-            form->Form_KeyDown(event.Code, 0);
+        } else if (event.What == ShowInput::Key) {
+            form->Form_KeyDown(event.KeyCode, event.Shift);
         }
     }
     return came;
