@@ -108,6 +108,10 @@ class Compositor:
             raise AssertionError("%s did not start: %s" % (argv[0], self.log(log)))
         self.socket = found
 
+    @property
+    def server_pid(self):
+        return self._server.pid
+
     def log(self, name):
         with open(os.path.join(self.top, name), "rb") as f:
             return f.read().decode(errors="replace")[-2000:]

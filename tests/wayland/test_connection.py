@@ -99,17 +99,19 @@ class Fake(compositors.Compositor):
             held.close()
         super().__exit__(*exc)
 
-    def launch(self, env=None, pass_fds=()):
-        """The program started on it as its user, stdout and stderr piped."""
-        full = self.base_env()
-        for name, value in (env or {}).items():
-            if value is None:
-                full.pop(name, None)
-            else:
-                full[name] = value
-        return subprocess.Popen(self.as_user([ZARVO]), env=full, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                pass_fds=pass_fds, start_new_session=True)
+
+
+def launch(c, env=None, pass_fds=()):
+    """The program started on compositor c as its user, stdout and stderr piped."""
+    full = c.base_env()
+    for name, value in (env or {}).items():
+        if value is None:
+            full.pop(name, None)
+        else:
+            full[name] = value
+    return subprocess.Popen(c.as_user([ZARVO]), env=full, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            pass_fds=pass_fds, start_new_session=True)
 
 
 def finished(process, deadline):
@@ -148,7 +150,7 @@ class Connection(unittest.TestCase):
 
     def test_a_compositor_that_takes_no_connection_is_given_up_in_the_stated_time(self):
         with Fake("full") as c:
-            status, out, err, took = finished(c.launch(), ANSWER_TIME + 15)
+            status, out, err, took = finished(launch(c), ANSWER_TIME + 15)
             print("gave up after %.2f s" % took)
             self.assertIsNotNone(status, "still waiting %d s later" % (ANSWER_TIME + 15))
             line = self.assertOneLine(status, out, err)
@@ -159,7 +161,7 @@ class Connection(unittest.TestCase):
     def test_an_ending_signal_ends_the_wait_for_the_connection(self):
         for number in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=number.name), Fake("full") as c:
-                show = c.launch()
+                show = launch(c)
                 self.assertTrue(harness.wait_until(lambda: has_socket(show.pid), 10),
                                 "no connection begun")
                 show.send_signal(number)
@@ -184,7 +186,7 @@ class Connection(unittest.TestCase):
         }
         for behaviour, said in cases.items():
             with self.subTest(behaviour), Fake(behaviour) as c:
-                status, out, err, took = finished(c.launch(), ANSWER_TIME + 15)
+                status, out, err, took = finished(launch(c), ANSWER_TIME + 15)
                 line = self.assertOneLine(status, out, err)
                 self.assertEqual(line, "zarvo: cannot open display: " + said)
                 # Told as it happens, not once a wait is over.
@@ -215,7 +217,7 @@ class Connection(unittest.TestCase):
             try:
                 for value, said in cases:
                     with self.subTest(WAYLAND_SOCKET=value):
-                        show = c.launch({"WAYLAND_SOCKET": value}, pass_fds=list(fds.values()))
+                        show = launch(c, {"WAYLAND_SOCKET": value}, pass_fds=list(fds.values()))
                         status, out, err, _ = finished(show, ANSWER_TIME + 15)
                         line = self.assertOneLine(status, out, err)
                         self.assertEqual(line, "zarvo: cannot open display: " + said)
@@ -227,7 +229,7 @@ class Connection(unittest.TestCase):
 
     def test_no_display_named_names_both(self):
         with Fake("missing") as c:
-            status, out, err, _ = finished(c.launch({"WAYLAND_DISPLAY": None}), 30)
+            status, out, err, _ = finished(launch(c, {"WAYLAND_DISPLAY": None}), 30)
             line = self.assertOneLine(status, out, err)
             self.assertEqual(line, "zarvo: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY "
                                    "is set")
@@ -249,6 +251,75 @@ class Connection(unittest.TestCase):
                     self.assertEqual(out, "")
                     self.assertRegex(err, r"^zarvo: cannot open display: the Wayland compositor "
                                      r"at .* closed the connection\n$")
+
+
+class Stopped:
+    """Compositor c stopped (SIGSTOP) while it lives; with full, its queue of
+    connections filled first by connections of the test's own, as 129
+    programs started on a stopped compositor would."""
+
+    def __init__(self, c, full):
+        self.c, self.full, self.held = c, full, []
+
+    def __enter__(self):
+        os.killpg(self.c.server_pid, signal.SIGSTOP)
+        if not self.full:
+            return self
+        path = os.path.join(self.c.runtime, self.c.socket)
+        while len(self.held) < 100000:
+            queued = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            queued.setblocking(False)
+            try:
+                queued.connect(path)
+            except BlockingIOError:
+                queued.close()
+                return self
+            self.held.append(queued)
+        raise AssertionError("the queue of %s never filled" % path)
+
+    def __exit__(self, *exc):
+        os.killpg(self.c.server_pid, signal.SIGCONT)
+        for held in self.held:
+            held.close()
+        return False
+
+
+class StoppedCompositor(unittest.TestCase):
+    def test_a_stopped_compositor_is_given_up_in_the_stated_time_or_left_at_a_signal(self):
+        # Whether the connection is taken (into the queue) or not, the start
+        # that waits on it is bounded, and ended by a signal meanwhile.
+        made = {"sway": lambda: compositors.Sway([(800, 600)]),
+                "weston": lambda: compositors.WestonHeadless(800, 600)}
+        # The queue left open first: connections queued while it was stopped
+        # stay there a while after it goes on.
+        waits = {False: "did not answer within %d s" % ANSWER_TIME,
+                 True: "did not take the connection within %d s" % ANSWER_TIME}
+        for name, make in made.items():
+            with self.subTest(name), make() as c:
+                for full, said in waits.items():
+                    for how in (None, signal.SIGTERM, signal.SIGINT):
+                        with self.subTest(queue="full" if full else "open",
+                                          end=how.name if how else "none"), Stopped(c, full):
+                            self.check(c, said, how)
+
+    def check(self, c, said, how):
+        show = launch(c)
+        if how is None:
+            status, out, err, took = finished(show, ANSWER_TIME + 15)
+            print("gave up after %.2f s" % took)
+            self.assertIsNotNone(status, "still waiting %d s later" % (ANSWER_TIME + 15))
+            self.assertLess(took, ANSWER_TIME + 2)
+            self.assertEqual(out, b"")
+            self.assertEqual(err.decode(), "zarvo: cannot open display: the Wayland compositor at "
+                             "\"%s\" %s\n" % (c.socket, said))
+            return
+        self.assertTrue(harness.wait_until(lambda: has_socket(show.pid), 10), "no connection begun")
+        show.send_signal(how)
+        status, out, err, took = finished(show, ANSWER_TIME + 15)
+        print("%s: ended after %.0f ms" % (how.name, 1000 * took))
+        self.assertEqual(status, 0, "ended %.2f s after %s: %r" % (took, how.name, err))
+        self.assertLess(took, ENDED_WITHIN)
+        self.assertEqual((out, err), (b"", b""))
 
 
 if __name__ == "__main__":
