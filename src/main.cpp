@@ -109,7 +109,8 @@ bool Set(const char* name) {
 // with its reason: the X display beside it is most likely its own XWayland,
 // where a show would only hide what is wrong.
 std::optional<int> OnWayland(const zarvo::SoundChoice& sound, bool frameRate) {
-    const zarvo::CompositorNames names{std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"),
+    const zarvo::CompositorNames names{std::getenv("WAYLAND_SOCKET"),
+                                       std::getenv("WAYLAND_DISPLAY"),
                                        std::getenv("XDG_RUNTIME_DIR")};
     if (!Set("WAYLAND_SOCKET") && !Set("WAYLAND_DISPLAY")) return std::nullopt;
     const zarvo::CompositorReach reach =
@@ -122,11 +123,12 @@ std::optional<int> OnWayland(const zarvo::SoundChoice& sound, bool frameRate) {
             return 1;
         case zarvo::CompositorReach::Absent:
             if (Set("DISPLAY")) return std::nullopt;
-            std::fprintf(stderr,
-                         "zarvo: cannot open display: no Wayland compositor answers at %s (%s), and "
-                         "DISPLAY is not set\n",
-                         zarvo::Quoted(names.Display != nullptr ? names.Display : "").c_str(),
-                         reach.Why.c_str());
+            std::fprintf(
+                stderr,
+                "zarvo: cannot open display: no Wayland compositor answers at %s (%s), and "
+                "DISPLAY is not set\n",
+                zarvo::Quoted(names.Display != nullptr ? names.Display : "").c_str(),
+                reach.Why.c_str());
             return 1;
         case zarvo::CompositorReach::Connected:
             break;
@@ -170,11 +172,12 @@ int main(int argc, char** argv) {
     // asks for X.
     if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11) {
         if (!Set("WAYLAND_SOCKET") && !Set("WAYLAND_DISPLAY") && !Set("DISPLAY")) {
-            std::fprintf(stderr,
-                         "zarvo: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
+            std::fprintf(
+                stderr, "zarvo: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
             return 1;
         }
-        if (std::optional<int> status = OnWayland(sound, invocation.framesPerSecond)) return *status;
+        if (std::optional<int> status = OnWayland(sound, invocation.framesPerSecond))
+            return *status;
     }
     return RunShows([&] {
         return Told(std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)), sound,

@@ -64,7 +64,8 @@ int Connected(const std::string& path) {
 // A compositor that takes no connection for now: listening with a queue of
 // none, one connection already in it.
 struct FullQueue {
-    explicit FullQueue(const std::string& path) : listener(Bound(path, 0)), queued(Connected(path)) {}
+    explicit FullQueue(const std::string& path)
+        : listener(Bound(path, 0)), queued(Connected(path)) {}
     ~FullQueue() {
         close(queued);
         close(listener);
@@ -136,8 +137,8 @@ TEST(CompositorSocket, ACompositorThatTakesNoConnectionIsGivenUpWhenTheWaitIsOve
     const CompositorReach reach = ReachCompositor(AtPath(path), 0.3, -1);
     EXPECT_GE(Seconds() - started, 0.3);
     EXPECT_EQ(reach.Result, CompositorReach::Failed);
-    EXPECT_EQ(reach.Why,
-              "the Wayland compositor at \"" + path + "\" did not take the connection within 0.3 s");
+    EXPECT_EQ(reach.Why, "the Wayland compositor at \"" + path +
+                             "\" did not take the connection within 0.3 s");
 }
 
 TEST(CompositorSocket, ACompositorThatTakesConnectionsAgainWithinTheWaitIsReached) {
@@ -191,7 +192,9 @@ TEST(CompositorSocket, ADescriptorHandedDownIsTakenOnlyWhenItIsAConnection) {
     const int unconnected = socket(AF_UNIX, SOCK_STREAM, 0);
     const int closed = dup(pipeEnds[0]);
     close(closed);
-    const auto named = [](int fd) { return "WAYLAND_SOCKET names descriptor " + std::to_string(fd); };
+    const auto named = [](int fd) {
+        return "WAYLAND_SOCKET names descriptor " + std::to_string(fd);
+    };
     struct Case {
         std::string value;
         std::string why;
@@ -199,7 +202,8 @@ TEST(CompositorSocket, ADescriptorHandedDownIsTakenOnlyWhenItIsAConnection) {
         {"x9", "WAYLAND_SOCKET is \"x9\", not a descriptor's number"},
         {"9x", "WAYLAND_SOCKET is \"9x\", not a descriptor's number"},
         {"-3", "WAYLAND_SOCKET is \"-3\", not a descriptor's number"},
-        {"99999999999999999999", "WAYLAND_SOCKET is \"99999999999999999999\", not a descriptor's number"},
+        {"99999999999999999999",
+         "WAYLAND_SOCKET is \"99999999999999999999\", not a descriptor's number"},
         {"0", named(0) + ", one of the program's standard streams"},
         {"2", named(2) + ", one of the program's standard streams"},
         {std::to_string(closed), named(closed) + ", which is not open"},
@@ -210,7 +214,8 @@ TEST(CompositorSocket, ADescriptorHandedDownIsTakenOnlyWhenItIsAConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         // Whatever $WAYLAND_DISPLAY says: the descriptor comes first.
-        const CompositorReach reach = ReachCompositor({c.value.c_str(), "wayland-1", "/run"}, 5, -1);
+        const CompositorReach reach =
+            ReachCompositor({c.value.c_str(), "wayland-1", "/run"}, 5, -1);
         EXPECT_EQ(reach.Result, CompositorReach::Failed);
         EXPECT_EQ(reach.Why, c.why);
     }

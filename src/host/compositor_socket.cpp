@@ -34,7 +34,9 @@ double Now() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string ErrorText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 std::string SecondsText(double seconds) {
     char text[32];
@@ -99,13 +101,15 @@ CompositorReach Listening(const CompositorNames& names, double seconds, int clos
         const char* runtime = names.RuntimeDir;
         if (runtime == nullptr || runtime[0] == '\0')
             return Absent("XDG_RUNTIME_DIR, where it would be, is not set");
-        if (runtime[0] != '/') return Absent("XDG_RUNTIME_DIR, where it would be, is not a path from /");
+        if (runtime[0] != '/')
+            return Absent("XDG_RUNTIME_DIR, where it would be, is not a path from /");
         path = std::string(runtime) + "/" + path;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // No compositor can listen at a longer path either.
-    if (path.size() >= sizeof address.sun_path) return Absent("a socket's path cannot be that long");
+    if (path.size() >= sizeof address.sun_path)
+        return Absent("a socket's path cannot be that long");
     std::memcpy(address.sun_path, path.data(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 
@@ -150,7 +154,8 @@ std::string CompositorShown(const CompositorNames& names) {
 
 CompositorReach ReachCompositor(const CompositorNames& names, double seconds, int closeFd) {
     if (names.Socket != nullptr && names.Socket[0] != '\0') return HandedDown(names.Socket);
-    if (names.Display == nullptr || names.Display[0] == '\0') return Absent("WAYLAND_DISPLAY is not set");
+    if (names.Display == nullptr || names.Display[0] == '\0')
+        return Absent("WAYLAND_DISPLAY is not set");
     return Listening(names, seconds, closeFd);
 }
 

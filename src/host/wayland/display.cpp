@@ -149,8 +149,7 @@ std::string WaylandDisplay::Broken() const {
     std::uint32_t id = 0;
     const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
     if (interface == nullptr && error != EPROTO) return BrokenConnectionWhy(error);
-    return ProtocolErrorWhy(interface != nullptr ? interface->name : nullptr, id, code,
-                            lastLogged);
+    return ProtocolErrorWhy(interface != nullptr ? interface->name : nullptr, id, code, lastLogged);
 }
 
 std::string WaylandDisplay::LockDisplay() const { return WaylandLockDisplay(name_); }

@@ -1,6 +1,6 @@
-// The connection to the Wayland compositor and the globals the show needs of it: the compositor, shared memory, xdg-shell, the
-// outputs, a seat, and where it offers them, idle inhibition and pointer
-// constraints.
+// The connection to the Wayland compositor and the globals the show needs of
+// it: the compositor, shared memory, xdg-shell, the outputs, a seat, and
+// where it offers them, idle inhibition and pointer constraints.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,8 @@ public:
     // The first seat announced: its keyboard and pointer, listened to from
     // the moment it is bound, so that nothing it says first is missed.
     SeatInput& Input() { return *input_; }
-    // $WAYLAND_DISPLAY as given, for messages.
+    // $WAYLAND_DISPLAY as given; empty where the connection was handed
+    // down with no name.
     const std::string& Name() const { return name_; }
     // The compositor's socket as a path, whatever way $WAYLAND_DISPLAY names
     // it: the single-copy lock's display.
