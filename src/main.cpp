@@ -11,10 +11,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/form1.h"
 #include "command_line.h"
+#include "host/compositor_socket.h"
 #include "host/desktop/single_copy_lock.h"
 #include "host/files.h"
 #include "host/quoted.h"
@@ -103,6 +105,48 @@ bool Set(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
+// The show on the Wayland compositor that the environment names: its exit
+// status, or none where no compositor is there and $DISPLAY is set, for the
+// show to go on X instead (a $WAYLAND_DISPLAY left from a session that has
+// ended). A compositor that is there but cannot be used ends the program
+// with its reason: the X display beside it is most likely its own XWayland,
+// where a show would only hide what is wrong.
+std::optional<int> OnWayland(const zarvo::SoundChoice& sound, bool frameRate) {
+    const zarvo::CompositorNames names{std::getenv("WAYLAND_SOCKET"),
+                                       std::getenv("WAYLAND_DISPLAY"),
+                                       std::getenv("XDG_RUNTIME_DIR")};
+    if (!Set("WAYLAND_SOCKET") && !Set("WAYLAND_DISPLAY")) return std::nullopt;
+    const zarvo::CompositorReach reach =
+        zarvo::ReachCompositor(names, zarvo::DisplayAnswerSeconds, zarvo::CloseRequestFd());
+    switch (reach.Result) {
+        case zarvo::CompositorReach::CloseAsked:
+            return 0;
+        case zarvo::CompositorReach::Failed:
+            std::fprintf(stderr, "zarvo: cannot open display: %s\n", reach.Why.c_str());
+            return 1;
+        case zarvo::CompositorReach::Absent:
+            if (Set("DISPLAY")) return std::nullopt;
+            std::fprintf(
+                stderr,
+                "zarvo: cannot open display: no Wayland compositor answers at %s (%s), and "
+                "DISPLAY is not set\n",
+                zarvo::Quoted(names.Display != nullptr ? names.Display : "").c_str(),
+                reach.Why.c_str());
+            return 1;
+        case zarvo::CompositorReach::Connected:
+            break;
+    }
+    // Taken, as libwayland takes it: not a descriptor for anything started later.
+    unsetenv("WAYLAND_SOCKET");
+    const std::string name = names.Display != nullptr ? names.Display : "";
+    const std::string shown = zarvo::CompositorShown(names);
+    return RunShows([&] {
+        return Told(std::make_unique<zarvo::WaylandHost>(
+                        zarvo::WaylandDisplay::Connect(reach.Fd, name, shown)),
+                    sound, frameRate);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,22 +173,14 @@ int main(int argc, char** argv) {
     // The full-screen show goes on the session's Wayland compositor where one
     // runs; the display modes and an ordinary window are X windows, and --x11
     // asks for X.
-    if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11 &&
-        Set("WAYLAND_DISPLAY")) {
-        std::unique_ptr<zarvo::WaylandDisplay> wayland = zarvo::WaylandDisplay::Connect();
-        if (wayland) {
-            return RunShows([&] {
-                return Told(std::make_unique<zarvo::WaylandHost>(std::move(wayland)), sound,
-                            invocation.framesPerSecond);
-            });
-        }
-        if (!Set("DISPLAY")) {
-            std::fprintf(stderr,
-                         "zarvo: cannot open display: no Wayland compositor answers at %s, and "
-                         "DISPLAY is not set\n",
-                         zarvo::Quoted(std::getenv("WAYLAND_DISPLAY")).c_str());
+    if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11) {
+        if (!Set("WAYLAND_SOCKET") && !Set("WAYLAND_DISPLAY") && !Set("DISPLAY")) {
+            std::fprintf(
+                stderr, "zarvo: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
             return 1;
         }
+        if (std::optional<int> status = OnWayland(sound, invocation.framesPerSecond))
+            return *status;
     }
     return RunShows([&] {
         return Told(std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)), sound,

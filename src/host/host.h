@@ -87,6 +87,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How long a start waits for a display server's answer, on X as on Wayland.
+inline constexpr int DisplayAnswerSeconds = 5;
+
 class Host {
 public:
     virtual ~Host() = default;

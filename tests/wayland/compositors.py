@@ -150,6 +150,10 @@ class Compositor:
             raise
         return self
 
+    @property
+    def server_pid(self):
+        return self._server.pid
+
     def log(self, name):
         with open(os.path.join(self.top, name), "rb") as f:
             return f.read().decode(errors="replace")[-2000:]

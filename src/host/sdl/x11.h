@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/host.h"
+
 struct _XDisplay;
 
 namespace zarvo {
@@ -39,9 +41,6 @@ struct WindowFacts {
     int Depth = 0;
     int Width = 0, Height = 0;
 };
-
-// How long a start waits for the X server's answer.
-inline constexpr int DisplayAnswerSeconds = 5;
 
 // A connection of the program's own: the first look at the server, before
 // SDL starts, and then held for as long as the host lives. A server resets

@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "host/compositor_socket.h"
 #include "host/desktop/clock.h"
 #include "host/desktop/single_copy_lock.h"
 #include "host/host.h"
-#include "host/quoted.h"
-#include "host/sdl/x11.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "pointer-constraints-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -24,8 +25,14 @@ namespace zarvo {
 namespace {
 
 // libwayland writes its complaints to stderr itself; the program says in
-// one line of its own what went wrong.
-void Quiet(const char*, va_list) {}
+// one line of its own what went wrong, with the last of them where it tells
+// more than libwayland keeps (a protocol error's message).
+std::string lastLogged;
+void KeepLast(const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    lastLogged = line;
+}
 
 void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 constexpr xdg_wm_base_listener kShellListener = {Ping};
@@ -41,17 +48,20 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 
 }  // namespace
 
-std::unique_ptr<WaylandDisplay> WaylandDisplay::Connect() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (name == nullptr || name[0] == '\0') return nullptr;
-    wl_log_set_handler_client(Quiet);
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) return nullptr;
-    return std::unique_ptr<WaylandDisplay>(new WaylandDisplay(display, name));
+std::unique_ptr<WaylandDisplay> WaylandDisplay::Connect(int fd, std::string name,
+                                                        std::string shown) {
+    wl_log_set_handler_client(KeepLast);
+    // Closes fd when it fails.
+    wl_display* display = wl_display_connect_to_fd(fd);
+    if (display == nullptr) {
+        throw HostUnavailable(shown + " cannot be spoken to: " + std::strerror(errno));
+    }
+    return std::unique_ptr<WaylandDisplay>(
+        new WaylandDisplay(display, std::move(name), std::move(shown)));
 }
 
-WaylandDisplay::WaylandDisplay(wl_display* display, std::string name)
-    : display_(display), name_(std::move(name)) {}
+WaylandDisplay::WaylandDisplay(wl_display* display, std::string name, std::string shown)
+    : display_(display), name_(std::move(name)), shown_(std::move(shown)) {}
 
 WaylandDisplay::~WaylandDisplay() {
     outputs_.Clear();  // before the connection they belong to goes
@@ -105,11 +115,15 @@ void WaylandDisplay::Describe() {
     static constexpr wl_registry_listener kRegistryListener = {Global, GlobalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
-    const std::string shown = Quoted(name_);
-    // The globals, then what the outputs say of themselves once bound.
+    const std::string& shown = shown_;
+    // The globals, then what the outputs say of themselves once bound: both
+    // within the one wait.
+    const double until = MonotonicNow() + DisplayAnswerSeconds;
     for (int pass = 0; pass < 2; ++pass) {
-        if (!Roundtrip(DisplayAnswerSeconds)) {
-            throw HostUnavailable("the Wayland compositor at " + shown + " did not answer within " +
+        if (!Roundtrip(until - MonotonicNow())) {
+            const std::string broken = Broken();
+            if (!broken.empty()) throw HostUnavailable(shown + " " + broken);
+            throw HostUnavailable(shown + " did not answer within " +
                                   std::to_string(DisplayAnswerSeconds) + " s");
         }
     }
@@ -118,11 +132,24 @@ void WaylandDisplay::Describe() {
                           : globals_.Shell == nullptr    ? "xdg_wm_base (xdg-shell)"
                                                          : nullptr;
     if (missing != nullptr) {
-        throw HostUnavailable("the Wayland compositor at " + shown + " offers no " + missing);
+        throw HostUnavailable(shown + " offers no " + missing);
     }
     if (outputs_.ShowOutput() == nullptr) {
-        throw HostUnavailable("the Wayland compositor at " + shown + " has no output to show on");
+        throw HostUnavailable(shown + " has no output to show on");
     }
+}
+
+std::string WaylandDisplay::Broken() const {
+    const int error = wl_display_get_error(display_);
+    if (error == 0) return {};
+    // A protocol error on wl_display itself sets an errno of its own
+    // (EINVAL for an invalid object, say); one on an object since destroyed
+    // names no interface.
+    const wl_interface* interface = nullptr;
+    std::uint32_t id = 0;
+    const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+    if (interface == nullptr && error != EPROTO) return BrokenConnectionWhy(error);
+    return ProtocolErrorWhy(interface != nullptr ? interface->name : nullptr, id, code, lastLogged);
 }
 
 std::string WaylandDisplay::LockDisplay() const { return WaylandLockDisplay(name_); }
@@ -158,14 +185,22 @@ bool WaylandDisplay::Roundtrip(double seconds) {
     wl_callback* sync = wl_display_sync(display_);
     wl_callback_add_listener(sync, &kSyncListener, &done);
     const double until = MonotonicNow() + seconds;
-    bool ok = Flush();
+    // A compositor that sends a protocol error closes the connection after
+    // it, which a write can find first: what it sent is read all the same.
+    bool closed = false;
+    const auto send = [&] {
+        if (closed || Flush()) return true;
+        closed = errno == EPIPE && wl_display_get_error(display_) == 0;
+        return closed;
+    };
+    bool ok = send();
     while (ok && !done) {
         const double left = until - MonotonicNow();
         if (left <= 0) break;
         pollfd in{Fd(), POLLIN, 0};
         const int ready = poll(&in, 1, std::max(1, static_cast<int>(left * 1000)));
         if (ready < 0 && errno != EINTR) break;
-        ok = ReadWhatCame() && Flush();
+        ok = ReadWhatCame() && send();
     }
     wl_callback_destroy(sync);
     return done;

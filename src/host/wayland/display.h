@@ -1,7 +1,6 @@
-// The connection to the Wayland compositor named by $WAYLAND_DISPLAY and the
-// globals the show needs of it: the compositor, shared memory, xdg-shell, the
-// outputs, a seat, and where it offers them, idle inhibition and pointer
-// constraints.
+// The connection to the Wayland compositor and the globals the show needs of
+// it: the compositor, shared memory, xdg-shell, the outputs, a seat, and
+// where it offers them, idle inhibition and pointer constraints.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +32,20 @@ struct Globals {
 
 class WaylandDisplay {
 public:
-    // The connection, or null when $WAYLAND_DISPLAY is unset or names no
-    // running compositor. libwayland's own messages are kept off stderr.
-    static std::unique_ptr<WaylandDisplay> Connect();
+    // The connection over fd, a socket connected to the compositor (see
+    // ReachCompositor), which it then owns; name is $WAYLAND_DISPLAY as
+    // given, shown how messages name the compositor. Throws HostUnavailable
+    // when libwayland cannot take it. libwayland's own messages are kept
+    // off stderr.
+    static std::unique_ptr<WaylandDisplay> Connect(int fd, std::string name, std::string shown);
     ~WaylandDisplay();
     WaylandDisplay(const WaylandDisplay&) = delete;
     WaylandDisplay& operator=(const WaylandDisplay&) = delete;
 
     // Learns the globals and the outputs; throws HostUnavailable, with one
     // line of printable text, when the compositor does not answer within
-    // DisplayAnswerSeconds or lacks what the show needs.
+    // DisplayAnswerSeconds, ends the connection (closes it, or sends a
+    // protocol error) or lacks what the show needs.
     void Describe();
 
     wl_display* Display() const { return display_; }
@@ -51,7 +54,8 @@ public:
     // The first seat announced: its keyboard and pointer, listened to from
     // the moment it is bound, so that nothing it says first is missed.
     SeatInput& Input() { return *input_; }
-    // $WAYLAND_DISPLAY as given, for messages.
+    // $WAYLAND_DISPLAY as given; empty where the connection was handed
+    // down with no name.
     const std::string& Name() const { return name_; }
     // The compositor's socket as a path, whatever way $WAYLAND_DISPLAY names
     // it: the single-copy lock's display.
@@ -66,15 +70,19 @@ public:
     // Waits up to seconds for the compositor to have handled everything
     // asked so far, running the listeners meanwhile.
     bool Roundtrip(double seconds);
+    // Why the connection is broken, for after the compositor's name in a
+    // message; empty while it is not.
+    std::string Broken() const;
 
 private:
-    WaylandDisplay(wl_display* display, std::string name);
+    WaylandDisplay(wl_display* display, std::string name, std::string shown);
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
 
     wl_display* display_;
     std::string name_;
+    std::string shown_;
     wl_registry* registry_ = nullptr;
     Globals globals_;
     Outputs outputs_;

@@ -2,7 +2,7 @@
 
 #include <wayland-client.h>
 
-#include "host/sdl/x11.h"
+#include "host/host.h"
 #include "host/wayland/display.h"
 #include "host/wayland/shm_buffers.h"
 #include "xdg-shell-client-protocol.h"
