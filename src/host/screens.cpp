@@ -51,9 +51,8 @@ std::vector<int> CoversBeside(const std::vector<Monitor>& monitors, int show) {
 
 MonitorsFollowed FollowMonitors(const MonitorsShown& shown, const std::vector<Monitor>& monitors) {
     MonitorsFollowed followed;
-    const auto own = std::find_if(monitors.begin(), monitors.end(), [&](const Monitor& m) {
-        return m.Id == shown.Show && Known(m);
-    });
+    const auto own = std::find_if(monitors.begin(), monitors.end(),
+                                  [&](const Monitor& m) { return m.Id == shown.Show && Known(m); });
     std::vector<int> covers;
     if (own != monitors.end() && own->Area.Width() == shown.Area.Width() &&
         own->Area.Height() == shown.Area.Height() && own->Scale == shown.Scale) {

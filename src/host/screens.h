@@ -44,7 +44,7 @@ struct MonitorsShown {
 // scale, the show starts again, on the monitor the plan then gives.
 struct MonitorsFollowed {
     bool Restart = false;
-    bool NoneLeft = false;  // no monitor to show on at all
+    bool NoneLeft = false;               // no monitor to show on at all
     std::vector<std::uint32_t> Cover;    // ids to cover now
     std::vector<std::uint32_t> Uncover;  // ids whose covers go
 };

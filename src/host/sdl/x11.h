@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/raster.h"
+
 struct _XDisplay;
 
 namespace zarvo {
@@ -54,6 +56,9 @@ public:
 
     DisplayFacts Facts() const;
     WindowFacts Window(unsigned long id) const;
+    // The monitor RandR names the primary, in screen pixels; empty where it
+    // names none or the server has no RandR 1.5.
+    Rect PrimaryMonitor() const;
 
 private:
     _XDisplay* display_;
