@@ -8,6 +8,14 @@ namespace {
 
 bool Known(const Monitor& monitor) { return !monitor.Area.Empty(); }
 
+// One lies wholly within the other: the same picture at another mode, or
+// another X screen listed at the same place. Monitors that only overlap
+// in part each show more of their own.
+bool IsClone(const Rect& a, const Rect& b) {
+    const Rect both = Intersect(a, b);
+    return !both.Empty() && (both == a || both == b);
+}
+
 template <typename T>
 bool Holds(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -40,7 +48,7 @@ std::vector<int> CoversBeside(const std::vector<Monitor>& monitors, int show) {
         const Rect& area = monitors[i].Area;
         if (i == show || area.Empty()) continue;
         if (std::any_of(taken.begin(), taken.end(),
-                        [&](const Rect& r) { return !Intersect(r, area).Empty(); })) {
+                        [&](const Rect& r) { return IsClone(area, r); })) {
             continue;
         }
         covers.push_back(i);

@@ -1,9 +1,11 @@
 // Which of the desktop's monitors the full-screen show goes on and which get
 // a black cover, the same on every desktop, and what a change among them
-// while the show runs asks for. A monitor over any part of the desktop's
-// space that one already taken shows (a clone, or another X screen that SDL
-// lists at the same place) gets no cover: on X a cover there would hide the
-// show, and a mirrored output shows what its original does.
+// while the show runs asks for. A monitor that lies wholly within one
+// already taken, or holds it wholly (a clone at the same or another mode, or
+// another X screen that SDL lists at the same place), gets no cover: on X a
+// cover there would hide the show, and a mirror shows what its original
+// does. Monitors that overlap only in part are each covered: most of each
+// is its own.
 #pragma once
 
 #include <cstdint>
