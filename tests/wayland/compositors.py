@@ -729,3 +729,80 @@ class Mutter(Compositor):
     def click(self):
         self._command("move %d %d" % (self.width // 4, self.height // 4))
         self._command("click")
+
+
+class SwayInSway(Sway):
+    """sway 1.7 on wlroots' Wayland backend, in a headless sway (Sway): each of
+    its count outputs (WL-1, WL-2, ...) a window of the outer sway, full screen
+    on that one's output of width x height (HEADLESS-1, ...), so that an output
+    can be taken away (unplug: its window closed) as the headless backend
+    cannot do (sway 1.7 fails to commit its outputs disabled). Everything
+    else (swaymsg, screenshots, views, keys) is the inner sway's."""
+
+    def __init__(self, count=2, width=800, height=600):
+        super().__init__([(width, height)] * count)
+        self.count = count
+        self._inner = None
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            for i in range(1, self.count + 1):
+                self.swaymsg("assign", '[title="^wlroots - WL-%d$"]' % i, "output",
+                             "HEADLESS-%d" % i)
+            self.swaymsg("for_window", '[title="^wlroots - WL-"]', "fullscreen", "enable")
+            config = os.path.join(self.top, "inner.conf")
+            with open(config, "w") as f:
+                f.write("xwayland disable\n")
+            env = self.base_env()
+            env.update({"WLR_BACKENDS": "wayland", "WLR_RENDERER": "pixman",
+                        "WLR_WL_OUTPUTS": str(self.count),
+                        "SWAYSOCK": os.path.join(self.runtime, "inner-ipc.sock")})
+            outer, before = self.socket, set(os.listdir(self.runtime))
+            log = open(os.path.join(self.top, "inner.log"), "wb")
+            self._inner = subprocess.Popen(self.as_user(["sway", "-c", config]), env=env,
+                                           stdin=subprocess.DEVNULL, stdout=log,
+                                           stderr=subprocess.STDOUT, start_new_session=True)
+            log.close()
+            self._programs.append(self._inner)
+
+            def listening():
+                names = [n for n in set(os.listdir(self.runtime)) - before
+                         if n.startswith("wayland-") and not n.endswith(".lock")]
+                ready = names and os.path.exists(self.ipc_socket())
+                return names[0] if ready else None
+
+            found = harness.wait_until(listening, 30)
+            if not found:
+                raise AssertionError("the inner sway did not start: %s" % self.log("inner.log"))
+            self._outer = outer
+            self.socket = found
+
+            def placed():
+                outputs = json.loads(self.swaymsg("-t", "get_outputs"))
+                return len(outputs) == self.count and all(
+                    (o["rect"]["width"], o["rect"]["height"]) == self.outputs[0][:2]
+                    for o in outputs)
+
+            if not harness.wait_until(placed, 10):
+                raise AssertionError("the inner sway's outputs are %s"
+                                     % self.swaymsg("-t", "get_outputs"))
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def ipc_socket(self):
+        if self._inner is None:
+            return super().ipc_socket()
+        return os.path.join(self.runtime, "inner-ipc.sock")
+
+    def unplug(self, name):
+        """The inner sway's output name taken away: its window in the outer one closed."""
+        inner = self.socket
+        self.socket = self._outer
+        self._inner, kept = None, self._inner
+        try:
+            self.swaymsg('[title="^wlroots - %s$"]' % name, "kill")
+        finally:
+            self._inner, self.socket = kept, inner

@@ -1,7 +1,8 @@
 """The program native on sway 1.7 (headless backend, pixman renderer), started
 with no X display: the show full-screen on its output as the X show draws it,
-black over every other output, the frame rate in its corner with --fps,
-ended by a key, one copy at a time."""
+black over every other output, those outputs followed as they come, change
+and go, the frame rate in its corner with --fps, ended by a key, one copy at
+a time."""
 
 import os
 import signal
@@ -132,6 +133,90 @@ class Outputs(unittest.TestCase):
             self.assertTrue(all(v["fullscreen_mode"] == 1 for v in views.values()), views)
             c.key("space")
             self.assertEqual(c.wait_exit(show, 5), 0)
+
+
+class FollowedOutputs(unittest.TestCase):
+    """Outputs come, changed and gone while the show runs."""
+
+    def test_an_output_added_mid_show_is_covered_black_within_a_second(self):
+        with compositors.Sway([(800, 600)]) as c:
+            show = c.start(ZARVO, {"DISPLAY": None})
+            title_on(c, "HEADLESS-1")
+            c.swaymsg("create_output")
+            made = time.monotonic()
+            black = c.wait_for_screen(shows.all_black, 1, 0.05, output="HEADLESS-2")
+            self.assertIsNotNone(black, "the output added is not black within a second")
+            print("added output black %.0f ms after it was made" % (1000 * (time.monotonic() - made)))
+            views = {v["output"]: v for v in c.views() if v.get("pid") == show.pid}
+            self.assertEqual(sorted(views), ["HEADLESS-1", "HEADLESS-2"])
+            self.assertIsNotNone(c.wait_for_screen(lambda s: not shows.all_black(s), 5,
+                                                   output="HEADLESS-1"), "the show went black")
+            c.key("space")
+            self.assertEqual(c.wait_exit(show, 5), 0)
+            self.assertEqual(c.output(show), ("", ""))
+
+    def test_the_shows_own_output_resized_or_rescaled_starts_it_again_at_the_new_size(self):
+        # The title card again, at the new size as X draws it at that size
+        # (a scale of 2 as a desktop of 192 dots an inch), the other output
+        # still covered, and the single-copy lock held all along.
+        cases = [("resolution 800x600 to 1024x768", (800, 600, 1), ("resolution", "1024x768"),
+                  (1024, 768), None),
+                 ("scale 1 to 2 at 1600x1200", (1600, 1200, 1), ("scale", "2"), (1600, 1200), 192)]
+        for what, first, change, size, dpi in cases:
+            on_x = shows.x_title(ZARVO, *size, dpi=dpi)
+            with self.subTest(what), compositors.Sway([first, (640, 480)]) as c:
+                # Clear of the show's output at either size: outputs that
+                # overlap show what lies there in sway's space, the show included.
+                c.swaymsg("output", "HEADLESS-2", "position", "1700", "0")
+                show = c.start(ZARVO, {"DISPLAY": None})
+                title_on(c, "HEADLESS-1")
+                self.assertIsNotNone(c.wait_for_screen(shows.all_black, 10, output="HEADLESS-2"))
+                c.swaymsg("output", "HEADLESS-1", *change)
+                again = c.wait_for_screen(
+                    lambda s: s[:2] == size and shows.differences(s, on_x)[0] == 0, 15,
+                    output="HEADLESS-1")
+                if again is None:
+                    shot = c.screenshot("HEADLESS-1")
+                    self.fail("no title card as X's at %dx%d: %s" % (
+                        size + (shows.differences(shot, on_x)[1] if shot[:2] == size else
+                                "the output is %dx%d" % shot[:2],)))
+                self.assertIsNotNone(c.wait_for_screen(shows.all_black, 5, output="HEADLESS-2"),
+                                     "the other output is no longer black")
+                views = [v for v in c.views() if v.get("pid") == show.pid]
+                self.assertEqual(sorted(v["output"] for v in views), ["HEADLESS-1", "HEADLESS-2"])
+                second = c.start(ZARVO, {"DISPLAY": None})
+                self.assertEqual(c.wait_exit(second, 10), 0, "the lock was let go")
+                self.assertIsNone(show.poll(), "the show ended: %s" % (c.output(show),))
+                c.key("space")
+                self.assertEqual(c.wait_exit(show, 5), 0)
+                self.assertEqual(c.output(show), ("", ""))
+
+    def test_an_output_taken_away_takes_its_cover_and_the_shows_moves_the_show(self):
+        on_x = shows.x_title(ZARVO, 800, 600)
+        with compositors.SwayInSway(3) as c:
+            show = c.start(ZARVO, {"DISPLAY": None})
+            title_on(c, "WL-1")
+
+            def outputs_of_show():
+                return sorted(v["output"] for v in c.views() if v.get("pid") == show.pid)
+
+            self.assertTrue(compositors.harness.wait_until(
+                lambda: outputs_of_show() == ["WL-1", "WL-2", "WL-3"], 10), outputs_of_show())
+            c.unplug("WL-3")
+            # sway moves a window whose output goes to one that remains: the
+            # cover goes first, or it would stand over another.
+            self.assertTrue(compositors.harness.wait_until(
+                lambda: outputs_of_show() == ["WL-1", "WL-2"], 5), outputs_of_show())
+            self.assertIsNotNone(c.wait_for_screen(lambda s: not shows.all_black(s), 5,
+                                                   output="WL-1"), "the show went black")
+            c.unplug("WL-1")
+            moved = c.wait_for_screen(lambda s: shows.differences(s, on_x)[0] == 0, 15,
+                                      output="WL-2")
+            self.assertIsNotNone(moved, "the show did not start again on the output left")
+            self.assertEqual(outputs_of_show(), ["WL-2"])
+            os.kill(show.pid, signal.SIGTERM)
+            self.assertEqual(c.wait_exit(show, 5), 0)
+            self.assertEqual(c.output(show), ("", ""))
 
 
 class Ending(unittest.TestCase):

@@ -63,7 +63,7 @@ std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
                                  const KeptConnection& kept, const DisplayFacts& display) {
     switch (place.Where) {
         case ShowPlace::OwnWindow:
-            return std::make_unique<ShowStage>(video, display.Depth);
+            return std::make_unique<ShowStage>(video, kept, display.Depth);
         case ShowPlace::OrdinaryWindow: {
             const WindowFacts screen = kept.Window(display.Root);
             return std::make_unique<WindowStage>(place.Size, screen.Width, screen.Height,
@@ -89,7 +89,7 @@ SdlHost::SdlHost(ShowPlace place) : DesktopHost(ChoiceFor(place).Rules) {
     stage_ = StageFor(place, *video_, *kept_, display_);
     StartPumping(*this);
     Waits().SetRegularRead(kSdlPumpSeconds);
-    if (const double frame = video_->Frame(); frame > 0) SetFrame(frame);
+    if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
 }
 
 SdlHost::~SdlHost() {
@@ -122,7 +122,7 @@ void SdlHost::ShowStarting() {
     stage_->CloseWindow();
     video_->Restart();
     stage_->Reread(*video_);
-    if (const double frame = video_->Frame(); frame > 0) SetFrame(frame);
+    if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
 }
 
 void SdlHost::LetGoOfPresenter() {

@@ -64,17 +64,27 @@ void SdlVideo::Restart() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Unavailable("");
 }
 
-Rect SdlVideo::PrimaryBounds() const {
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) {
-        Unavailable("no screen: ");
+std::vector<Monitor> SdlVideo::Monitors(const Rect& primary) const {
+    std::vector<Monitor> monitors;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (displays < 1) Unavailable("no screen: ");
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect area{};
+        Monitor monitor;
+        monitor.Id = static_cast<std::uint32_t>(i);
+        // One SDL cannot read stays in the list, empty, and is passed over.
+        if (SDL_GetDisplayBounds(i, &area) == 0 && area.w > 0 && area.h > 0) {
+            monitor.Area = {area.x, area.y, area.x + area.w, area.y + area.h};
+        }
+        monitor.Primary = !primary.Empty() && monitor.Area == primary;
+        monitors.push_back(monitor);
     }
-    return {screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
+    return monitors;
 }
 
-double SdlVideo::Frame() const {
+double SdlVideo::Frame(int display) const {
     SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20 &&
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20 &&
         mode.refresh_rate <= 1000) {
         return 1.0 / mode.refresh_rate;
     }

@@ -3,7 +3,10 @@
 // size, and all of it let go at the end however the start went.
 #pragma once
 
+#include <vector>
+
 #include "host/raster.h"
+#include "host/screens.h"
 #include "host/sdl/x11.h"
 
 struct SDL_Window;
@@ -38,10 +41,11 @@ public:
     // the event queue stays as it is.
     void Restart();
 
-    // The primary monitor, in screen pixels; throws HostUnavailable without one.
-    Rect PrimaryBounds() const;
-    // Seconds per refresh of the primary monitor, or 0 when it says nothing usable.
-    double Frame() const;
+    // The monitors as SDL lists them, each one's Id its display's index, in
+    // screen pixels; those over primary (RandR's) are marked so.
+    std::vector<Monitor> Monitors(const Rect& primary) const;
+    // Seconds per refresh of that display, or 0 when it says nothing usable.
+    double Frame(int display) const;
 };
 
 }  // namespace zarvo

@@ -2,20 +2,24 @@
 
 #include <X11/Xlib.h>
 
+#include "host/host.h"
+#include "host/screens.h"
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/show_window.h"
 #include "host/sdl/xscreensaver_nudge.h"
 
 namespace zarvo {
 
-ShowStage::ShowStage(const SdlVideo& video, int depth)
-    : bounds_(video.PrimaryBounds()), depth_(depth) {}
+ShowStage::ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth)
+    : kept_(kept), depth_(depth) {
+    Reread(video);
+}
 
 ShowStage::~ShowStage() { CloseWindow(); }
 
 void ShowStage::OpenWindow() {
     if (window_) return;
-    window_ = std::make_unique<ShowWindow>(bounds_);
+    window_ = std::make_unique<ShowWindow>(bounds_, covers_);
     if (window_->XDisplay() != nullptr) {
         nudge_ = std::make_unique<XScreenSaverNudge>(window_->XDisplay());
     }
@@ -54,7 +58,16 @@ void ShowStage::CloseWindow() {
     window_.reset();
 }
 
-void ShowStage::Reread(const SdlVideo& video) { bounds_ = video.PrimaryBounds(); }
+void ShowStage::Reread(const SdlVideo& video) {
+    const std::vector<Monitor> monitors = video.Monitors(kept_.PrimaryMonitor());
+    const MonitorPlan plan = PlanMonitors(monitors);
+    if (plan.Show < 0)
+        throw HostUnavailable("no screen: SDL reads the size of none of its displays");
+    display_ = plan.Show;
+    bounds_ = monitors[plan.Show].Area;
+    covers_.clear();
+    for (int i : plan.Covers) covers_.push_back(monitors[i].Area);
+}
 
 void ShowStage::AtPump(double now) {
     if (nudge_) nudge_->Tick(now);

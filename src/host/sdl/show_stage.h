@@ -6,19 +6,22 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "host/sdl/input.h"
 #include "host/sdl/stage.h"
 
 namespace zarvo {
 
+class KeptConnection;
 class ShowWindow;
 class XScreenSaverNudge;
 
 class ShowStage final : public XStage {
 public:
-    // depth: of the display's default visual, which the window takes.
-    ShowStage(const SdlVideo& video, int depth);
+    // depth: of the display's default visual, which the window takes; kept:
+    // where RandR is asked which monitor is the primary.
+    ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth);
     ~ShowStage() override;
 
     static constexpr DesktopRules kRules{};
@@ -37,6 +40,7 @@ public:
     ShowInput Translate(const SDL_Event& event) override;
     void CloseWindow() override;
     void Reread(const SdlVideo& video) override;
+    int Display() const override { return display_; }
 
     void Reset() override { held_.Clear(); }
     void AtPump(double now) override;
@@ -44,8 +48,11 @@ public:
     void CheckHeldKeys() override;
 
 private:
-    Rect bounds_;  // the primary monitor, in screen pixels
-    int depth_;    // of the display's default visual
+    const KeptConnection& kept_;
+    Rect bounds_;               // the show's monitor, in screen pixels
+    int display_ = 0;           // SDL's index of it
+    std::vector<Rect> covers_;  // the monitors covered black
+    int depth_;                 // of the display's default visual
     std::unique_ptr<ShowWindow> window_;
     std::unique_ptr<XScreenSaverNudge> nudge_;  // on the window's connection
     HeldKeys held_;

@@ -19,7 +19,7 @@ constexpr Uint32 kFlags =
 
 }  // namespace
 
-ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
+ShowWindow::ShowWindow(const Rect& bounds, const std::vector<Rect>& covers) : bounds_(bounds) {
     window_ =
         SDL_CreateWindow("zarvo", bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), kFlags);
     if (window_ == nullptr) throw HostUnavailable(std::string("no window: ") + SDL_GetError());
@@ -34,7 +34,7 @@ ShowWindow::ShowWindow(const Rect& bounds) : bounds_(bounds) {
             throw;
         }
     }
-    CoverOtherDisplays();
+    Cover(covers);
 }
 
 void ShowWindow::WatchScreenSize() {
@@ -71,23 +71,13 @@ ShowWindow::~ShowWindow() {
     SDL_DestroyWindow(window_);
 }
 
-void ShowWindow::CoverOtherDisplays() {
+void ShowWindow::Cover(const std::vector<Rect>& areas) {
     Display* display = xDisplay_;
     if (display == nullptr) return;
-    std::vector<SDL_Rect> covered{{bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height()}};
-    const int displays = SDL_GetNumVideoDisplays();
-    for (int i = 1; i < displays; ++i) {
-        SDL_Rect area{};
-        if (SDL_GetDisplayBounds(i, &area) != 0 || area.w <= 0 || area.h <= 0) continue;
-        // A display overlapping one already covered is a clone of it, or one
-        // of another X screen, which SDL places at the same spot but cannot
-        // put a window on: a window there would only hide the show.
-        if (std::any_of(covered.begin(), covered.end(),
-                        [&](const SDL_Rect& r) { return SDL_HasIntersection(&r, &area); })) {
-            continue;
-        }
-        SDL_Window* window = SDL_CreateWindow("zarvo", area.x, area.y, area.w, area.h, kFlags);
-        if (window == nullptr) continue;  // the show still runs on its own display
+    for (const Rect& area : areas) {
+        SDL_Window* window =
+            SDL_CreateWindow("zarvo", area.Left, area.Top, area.Width(), area.Height(), kFlags);
+        if (window == nullptr) continue;  // the show still runs on its own monitor
         const ::Window cover = XWindowBehind(window).Window;
         if (cover == 0) {
             SDL_DestroyWindow(window);
@@ -102,7 +92,6 @@ void ShowWindow::CoverOtherDisplays() {
         }
         XSetWindowBackground(display, cover, BlackPixelOfScreen(attributes.screen));
         covers_.push_back(window);
-        covered.push_back(area);
     }
 }
 

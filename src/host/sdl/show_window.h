@@ -1,5 +1,5 @@
-// The standalone show's own window on the primary display, and a black
-// window over every other display, all borderless and on top.
+// The standalone show's own window on its monitor, and a black window over
+// each monitor to be covered, all borderless and on top.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@ namespace zarvo {
 class ShowWindow {
 public:
     // Hidden until shown, so a copy that ends while loading shows nothing;
-    // bounds in screen pixels. Throws HostUnavailable without a window.
-    explicit ShowWindow(const Rect& bounds);
+    // bounds and covers in screen pixels. Throws HostUnavailable without a window.
+    ShowWindow(const Rect& bounds, const std::vector<Rect>& covers);
     ~ShowWindow();
     ShowWindow(const ShowWindow&) = delete;
     ShowWindow& operator=(const ShowWindow&) = delete;
@@ -41,7 +41,7 @@ public:
     void Flush();
 
 private:
-    void CoverOtherDisplays();
+    void Cover(const std::vector<Rect>& areas);
     void WatchScreenSize();
 
     Rect bounds_;

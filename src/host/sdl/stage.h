@@ -59,6 +59,8 @@ public:
     // go first, and are made anew at the size it then reads.
     virtual void CloseWindow() {}
     virtual void Reread(const SdlVideo& video) { (void)video; }
+    // The SDL display whose refresh paces the show.
+    virtual int Display() const { return 0; }
 
     // A new show: what the last one kept is forgotten.
     virtual void Reset() {}

@@ -1,6 +1,7 @@
 #include "host/sdl/x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
@@ -186,6 +187,27 @@ DisplayFacts KeptConnection::Facts() const {
 }
 
 WindowFacts KeptConnection::Window(unsigned long id) const { return ReadWindow(display_, id); }
+
+Rect KeptConnection::PrimaryMonitor() const {
+    // An older server would refuse the request as one it does not know.
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display_, &event, &error) ||
+        !XRRQueryVersion(display_, &major, &minor) || major * 100 + minor < 105) {
+        return {};
+    }
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+    Rect primary;
+    for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo& m = monitors[i];
+        if (m.primary) {
+            primary = {m.x, m.y, m.x + m.width, m.y + m.height};
+            break;
+        }
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return primary;
+}
 
 XErrorsNoted::XErrorsNoted(Display* display) : display_(display) {
     // Errors of earlier requests are not this one's to note.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/raster.h"
 
 struct _XDisplay;
 
@@ -61,6 +62,9 @@ public:
 
     DisplayFacts Facts() const;
     WindowFacts Window(unsigned long id) const;
+    // The monitor RandR names the primary, in screen pixels; empty where it
+    // names none or the server has no RandR 1.5.
+    Rect PrimaryMonitor() const;
 
 private:
     _XDisplay* display_;

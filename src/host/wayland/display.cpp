@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "pointer-constraints-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace zarvo {
@@ -97,6 +98,10 @@ void WaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t nam
     } else if (what == wl_output_interface.name) {
         // Version 2 tells the scale, and when a description is complete.
         self->outputs_.Add(Bind<wl_output>(registry, name, &wl_output_interface, version, 2), name);
+    } else if (what == zxdg_output_manager_v1_interface.name) {
+        // Version 3 closes what it says of an output with wl_output's "done".
+        self->outputs_.Place(Bind<zxdg_output_manager_v1>(
+            registry, name, &zxdg_output_manager_v1_interface, version, 3));
     } else if (what == zwp_idle_inhibit_manager_v1_interface.name && g.IdleInhibit == nullptr) {
         g.IdleInhibit = Bind<zwp_idle_inhibit_manager_v1>(
             registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);

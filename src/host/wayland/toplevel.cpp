@@ -29,12 +29,34 @@ void FullScreenWindow::Close(void* data, xdg_toplevel*) {
 }
 
 void FullScreenWindow::SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-    // Taken as it comes: the show's size stays what it started at.
+    // Taken as it comes: a new size for the show's own window is the host's
+    // to follow, by starting the show again in a window made anew.
+    auto* self = static_cast<FullScreenWindow*>(data);
     xdg_surface_ack_configure(surface, serial);
-    static_cast<FullScreenWindow*>(data)->configured_ = true;
+    self->configured_ = true;
+    if (self->cover_) self->ShowBlack();
 }
 
-FullScreenWindow::FullScreenWindow(WaylandDisplay& display, wl_output* output) : display_(display) {
+FullScreenWindow::FullScreenWindow(WaylandDisplay& display, wl_output* output)
+    : FullScreenWindow(display, output, false) {
+    // The compositor answers that commit with a configure before it
+    // answers a roundtrip; one more is allowed for.
+    for (int i = 0; i < 2 && !configured_; ++i) {
+        if (!display_.Roundtrip(DisplayAnswerSeconds)) break;
+    }
+}
+
+std::unique_ptr<FullScreenWindow> FullScreenWindow::Cover(WaylandDisplay& display,
+                                                          wl_output* output, int width,
+                                                          int height) {
+    std::unique_ptr<FullScreenWindow> cover(new FullScreenWindow(display, output, true));
+    cover->coverWidth_ = width;
+    cover->coverHeight_ = height;
+    return cover;
+}
+
+FullScreenWindow::FullScreenWindow(WaylandDisplay& display, wl_output* output, bool cover)
+    : display_(display), cover_(cover) {
     static constexpr xdg_toplevel_listener kToplevelListener = {Configure, Close, ConfigureBounds,
                                                                 Capabilities};
     static constexpr xdg_surface_listener kSurfaceListener = {SurfaceConfigure};
@@ -49,11 +71,6 @@ FullScreenWindow::FullScreenWindow(WaylandDisplay& display, wl_output* output) :
     xdg_toplevel_set_fullscreen(toplevel_, output);
     // A commit with no buffer asks for the first configure.
     wl_surface_commit(surface_);
-    // The compositor answers that commit with a configure before it
-    // answers a roundtrip; one more is allowed for.
-    for (int i = 0; i < 2 && !configured_; ++i) {
-        if (!display_.Roundtrip(DisplayAnswerSeconds)) break;
-    }
 }
 
 FullScreenWindow::~FullScreenWindow() {
@@ -63,11 +80,23 @@ FullScreenWindow::~FullScreenWindow() {
     if (black_ != nullptr) wl_buffer_destroy(black_);
 }
 
-void FullScreenWindow::ShowBlack(int width, int height) {
-    if (black_ == nullptr) black_ = BlackBuffer(display_.Offered().Shm, width, height);
-    if (black_ == nullptr) return;
-    wl_surface_attach(surface_, black_, 0, 0);
-    wl_surface_damage(surface_, 0, 0, width, height);
+void FullScreenWindow::ShowBlack() {
+    const int width = width_ > 0 ? width_ : coverWidth_;
+    const int height = height_ > 0 ? height_ : coverHeight_;
+    if (black_ != nullptr && (width != blackWidth_ || height != blackHeight_)) {
+        wl_buffer_destroy(black_);
+        black_ = nullptr;
+    }
+    if (black_ == nullptr && width > 0 && height > 0) {
+        black_ = BlackBuffer(display_.Offered().Shm, width, height);
+        blackWidth_ = width;
+        blackHeight_ = height;
+        if (black_ != nullptr) {
+            wl_surface_attach(surface_, black_, 0, 0);
+            wl_surface_damage(surface_, 0, 0, width, height);
+        }
+    }
+    // The configure just acknowledged takes effect with this commit.
     wl_surface_commit(surface_);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct wl_array;
 struct wl_buffer;
@@ -21,6 +22,11 @@ public:
     // Asks for full screen on output and waits, up to the time a start
     // waits for the compositor, for the size the compositor gives it.
     FullScreenWindow(WaylandDisplay& display, wl_output* output);
+    // A cover: black from its first configure on, at each size the
+    // compositor gives it (width x height units where it leaves that to
+    // the window), with no wait for any of it.
+    static std::unique_ptr<FullScreenWindow> Cover(WaylandDisplay& display, wl_output* output,
+                                                   int width, int height);
     ~FullScreenWindow();
     FullScreenWindow(const FullScreenWindow&) = delete;
     FullScreenWindow& operator=(const FullScreenWindow&) = delete;
@@ -33,10 +39,11 @@ public:
     // The compositor asked the window to close (a key binding, say).
     bool CloseAsked() const { return closeAsked_; }
 
-    // All black over width x height units: a cover, shown at once.
-    void ShowBlack(int width, int height);
-
 private:
+    FullScreenWindow(WaylandDisplay& display, wl_output* output, bool cover);
+    // All black over the configured size, or the cover's own where none.
+    void ShowBlack();
+
     static void Configure(void* data, xdg_toplevel* toplevel, std::int32_t width,
                           std::int32_t height, wl_array* states);
     static void Close(void* data, xdg_toplevel* toplevel);
@@ -48,6 +55,9 @@ private:
     xdg_toplevel* toplevel_ = nullptr;
     wl_buffer* black_ = nullptr;
     int width_ = 0, height_ = 0;
+    bool cover_ = false;
+    int coverWidth_ = 0, coverHeight_ = 0;  // where the compositor gives no size
+    int blackWidth_ = 0, blackHeight_ = 0;  // black_'s
     bool configured_ = false;
     bool closeAsked_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "host/desktop/session_bus.h"
 #include "host/desktop/session_idle_inhibit.h"
+#include "host/quoted.h"
 #include "host/wayland/display.h"
 #include "host/wayland/idle_inhibit.h"
 #include "host/wayland/input.h"
@@ -21,10 +22,21 @@ WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display)
     // The sound's libraries may look for a session bus: only a running one.
     UseOnlyARunningSessionBus();
     display_->Describe();
-    output_ = display_->Monitors().ShowOutput();
-    scale_ = output_->Scale;
     StartPumping(*this);
-    const int refresh = output_->RefreshMillihertz;
+    ChooseOutput();
+}
+
+void WaylandHost::ChooseOutput() {
+    const Outputs& outputs = display_->Monitors();
+    const Output* output = outputs.ShowOutput();
+    if (output == nullptr) {
+        throw HostUnavailable("the Wayland compositor at " + Quoted(display_->Name()) +
+                              " has no output to show on");
+    }
+    shown_.Show = output->Name;
+    scale_ = output->Scale;
+    changesSeen_ = outputs.Changes();
+    const int refresh = output->RefreshMillihertz;
     if (refresh >= 20000 && refresh <= 1000000) SetFrame(1000.0 / refresh);
 }
 
@@ -39,26 +51,65 @@ WaylandHost::~WaylandHost() {
     display_.reset();
 }
 
+void WaylandHost::DropWindow() {
+    // Off the presenter's memory, and that memory given back, before
+    // another takes its own.
+    if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
+    ScreenRaster().Resize(0, 0);
+    presenter_.reset();
+    surface_.reset();
+    idle_.reset();
+    window_.reset();
+}
+
 std::string WaylandHost::LockDisplay() { return display_->LockDisplay(); }
 
 const Rect& WaylandHost::Size() {
     if (window_) return size_;
-    window_ = std::make_unique<FullScreenWindow>(*display_, output_->Proxy);
+    const Output* output = display_->Monitors().Find(shown_.Show);
+    if (output == nullptr) {
+        // Gone since it was chosen: the one the outputs now give.
+        ChooseOutput();
+        output = display_->Monitors().Find(shown_.Show);
+    }
+    window_ = std::make_unique<FullScreenWindow>(*display_, output->Proxy);
+    // Looked up again: the wait for the window's size ran the listeners.
+    output = display_->Monitors().Find(shown_.Show);
+    if (output == nullptr) {
+        restart_ = true;
+        throw ShowTerminated{ShowEnd::Resized};
+    }
+    scale_ = output->Scale;
     // The window's size in the surface's units; where the compositor leaves
     // it to the window, the output's.
     int width = window_->Width(), height = window_->Height();
     if (width <= 0 || height <= 0) {
-        width = output_->Width / scale_;
-        height = output_->Height / scale_;
+        width = output->Width / scale_;
+        height = output->Height / scale_;
     }
+    unitsWide_ = width;
+    unitsHigh_ = height;
     size_ = {0, 0, width * scale_, height * scale_};
     wl_surface_set_buffer_scale(window_->Surface(), scale_);
+    // What is followed from now on is the output as the show started on it.
+    for (const Monitor& m : display_->Monitors().AsMonitors()) {
+        if (m.Id == shown_.Show) shown_.Area = m.Area;
+    }
+    shown_.Scale = scale_;
     return size_;
 }
 
 void WaylandHost::ShowStarting() {
     DesktopHost::ShowStarting();
     display_->Input().Events().clear();
+    following_ = false;
+    if (!restart_) return;
+    // The show starts again in a window made anew on the output it now
+    // goes on, at that output's size; the covers the outputs still ask for
+    // stay, and the pointer stays hidden and the lock held in between.
+    restart_ = false;
+    DropWindow();
+    ChooseOutput();
 }
 
 void WaylandHost::MaximiseWindow() {
@@ -73,21 +124,35 @@ void WaylandHost::MaximiseWindow() {
     ScreenRaster().Resize(size_.Width(), size_.Height());
 }
 
-void WaylandHost::CoverOtherOutputs() {
-    for (const auto& output : display_->Monitors().All()) {
-        if (output.get() == output_ || output->Width <= 0 || output->Height <= 0) continue;
-        auto cover = std::make_unique<FullScreenWindow>(*display_, output->Proxy);
-        const int scale = std::max(1, output->Scale);
-        const int width = cover->Width() > 0 ? cover->Width() : output->Width / scale;
-        const int height = cover->Height() > 0 ? cover->Height() : output->Height / scale;
-        cover->ShowBlack(width, height);
-        covers_.push_back(std::move(cover));
+void WaylandHost::FollowOutputs() {
+    const Outputs& outputs = display_->Monitors();
+    changesSeen_ = outputs.Changes();
+    shown_.Covered.clear();
+    for (const auto& [name, cover] : covers_) shown_.Covered.push_back(name);
+    const MonitorsFollowed followed = FollowMonitors(shown_, outputs.AsMonitors());
+    for (std::uint32_t name : followed.Uncover) {
+        std::erase_if(covers_, [name](const auto& cover) { return cover.first == name; });
+    }
+    for (std::uint32_t name : followed.Cover) {
+        const Output* output = outputs.Find(name);
+        covers_.emplace_back(
+            name, FullScreenWindow::Cover(*display_, output->Proxy, output->Width / output->Scale,
+                                          output->Height / output->Scale));
+    }
+    if (!display_->Flush()) QueryUnload(AppWindows);
+    if (followed.NoneLeft) {
+        // Nothing left to show on, as when the compositor goes.
+        QueryUnload(AppWindows);
+    } else if (followed.Restart || WindowResized()) {
+        restart_ = true;
+        throw ShowTerminated{ShowEnd::Resized};
     }
 }
 
 void WaylandHost::ShowForm() {
     if (!window_) return;
-    CoverOtherOutputs();
+    following_ = true;
+    FollowOutputs();
     idle_ = std::make_unique<IdleInhibit>(display_->Offered().IdleInhibit, window_->Surface());
     const std::string bus = RunningSessionBusAddress();
     if (AsksSessionForIdle(idle_->Held(), bus, sessionIdle_ != nullptr)) {
@@ -136,7 +201,7 @@ bool WaylandHost::Pending() {
     // Events already read wait in libwayland's queue, where no poll sees them.
     if (wl_display_dispatch_pending(display_->Display()) < 0) QueryUnload(AppWindows);
     FlushFrames();
-    return !display_->Input().Events().empty() || CloseAsked();
+    return !display_->Input().Events().empty() || CloseAsked() || OutputsChanged();
 }
 
 bool WaylandHost::Read() {
@@ -147,6 +212,7 @@ bool WaylandHost::Read() {
     FlushFrames();
     if (!display_->Flush()) QueryUnload(AppWindows);
     if (CloseAsked()) QueryUnload(FormControlMenu);
+    if (OutputsChanged()) FollowOutputs();
     auto& events = display_->Input().Events();
     const bool came = !events.empty();
     while (!events.empty()) {
@@ -171,7 +237,16 @@ double WaylandHost::AnswersDue() {
 bool WaylandHost::CloseAsked() const {
     return (window_ && window_->CloseAsked()) ||
            std::any_of(covers_.begin(), covers_.end(),
-                       [](const auto& c) { return c->CloseAsked(); });
+                       [](const auto& c) { return c.second->CloseAsked(); });
+}
+
+bool WaylandHost::OutputsChanged() const {
+    return following_ && (display_->Monitors().Changes() != changesSeen_ || WindowResized());
+}
+
+bool WaylandHost::WindowResized() const {
+    return window_ && window_->Width() > 0 && window_->Height() > 0 &&
+           (window_->Width() != unitsWide_ || window_->Height() != unitsHigh_);
 }
 
 }  // namespace zarvo

@@ -4,14 +4,20 @@
 // the same way. The show has a full-screen window on one output and every
 // other output a black one, all ending the show on a key or a click, with
 // the pointer hidden over them and the compositor kept from idling (or, where
-// it cannot be asked, the session).
+// it cannot be asked, the session). Outputs are followed while it runs: one
+// come is covered, one gone takes its cover with it, and the show's own
+// resized, rescaled or gone starts the show again at its new size or on
+// another.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/desktop/desktop_host.h"
 #include "host/event_wait.h"
+#include "host/screens.h"
 
 namespace zarvo {
 
@@ -21,7 +27,6 @@ class SessionIdleInhibit;
 class ShmPresenter;
 class ShmSurface;
 class WaylandDisplay;
-struct Output;
 
 class WaylandHost final : public DesktopHost, private EventLink {
 public:
@@ -60,21 +65,37 @@ private:
 
     // The show's window, made and configured the first time it is needed.
     const Rect& Size();
-    void CoverOtherOutputs();
+    // The output the show goes on now, chosen anew, its refresh pacing it.
+    void ChooseOutput();
+    // The covers as the outputs now ask; the show ends to start again where
+    // its own output changed or went.
+    void FollowOutputs();
+    // The show's window, and what presents on it, gone.
+    void DropWindow();
     // One of the windows was asked to close by the compositor.
     bool CloseAsked() const;
+    // The compositor gave the show's window another size than it started
+    // at (its output's mode or scale changed, though the output may not
+    // have said so yet).
+    bool WindowResized() const;
+    // Since ShowForm, something the covers or the show's window follow.
+    bool OutputsChanged() const;
     // What waited for a frame callback or a buffer goes out.
     void FlushFrames();
 
     std::unique_ptr<WaylandDisplay> display_;
-    const Output* output_ = nullptr;  // the show's
+    MonitorsShown shown_;  // the show's output, by the registry's name, and those covered
     int scale_ = 1;
-    Rect size_;  // the show's window, in pixels
+    Rect size_;                          // the show's window, in pixels
+    int unitsWide_ = 0, unitsHigh_ = 0;  // and in the surface's units
+    bool following_ = false;             // from ShowForm on, the outputs are followed
+    unsigned changesSeen_ = 0;           // of the outputs, when last followed
+    bool restart_ = false;  // the show ended to start again on another or at another size
 
     std::unique_ptr<FullScreenWindow> window_;
     std::unique_ptr<ShmSurface> surface_;
     std::unique_ptr<ShmPresenter> presenter_;
-    std::vector<std::unique_ptr<FullScreenWindow>> covers_;
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<FullScreenWindow>>> covers_;
     std::unique_ptr<IdleInhibit> idle_;
     // Where the compositor offers no idle inhibition, the session's (GNOME's).
     std::unique_ptr<SessionIdleInhibit> sessionIdle_;
