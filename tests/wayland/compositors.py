@@ -572,7 +572,17 @@ class Cage(Compositor):
     read with grim; given an X server (harness.Display), on its X11 backend in
     a window of that server's size, read from that screen and keyed and
     clicked through that server (xdotool), as cage 0.1.4 offers no virtual
-    keyboard or pointer and its headless seat has none."""
+    keyboard or pointer and its headless seat has none.
+
+    The tests take the X11 backend for reading the screen too: cage 0.1.4
+    (wlroots 0.15) puts a full-screen buffer of the output's size on the
+    output as it is (direct scan-out), and a screencopy (grim) turns that off
+    for its frame, which cage then renders with only the damage since it
+    last rendered rather than since it last scanned out. A client that
+    commits such a buffer and then holds still is read as the output was
+    before it mapped (black), and one that damages a strip at a time as
+    those strips alone; the same client with a buffer a row short of the
+    output, or grim run back to back, reads right."""
 
     def __init__(self, display=None):
         require("cage")

@@ -1,7 +1,9 @@
 """The program native on cage, wlroots' kiosk, started beside cage's own
 program with no X display: the matrix's cases (matrix.py) on cage's X11
 backend in an X server of the test's own, which gives its seat a keyboard and
-a pointer (cage 0.1.4 offers no virtual ones, and its headless seat has none)."""
+a pointer (cage 0.1.4 offers no virtual ones, and its headless seat has none)
+and a screen read as cage shows it (on its headless backend grim reads a
+still full-screen window as stale: see compositors.Cage)."""
 
 import unittest
 
