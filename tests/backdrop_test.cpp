@@ -81,18 +81,20 @@ TEST(Backdrop, BandsCoverTheirThicknessTimes201AndLeaveTheRestAsItWas) {
 TEST(Backdrop, EachBandIsCreatedFilledAndDeletedInTurn) {
     Painted p(800, 600, true);
     const auto calls = p.show.host->Calls();
-    std::vector<std::string> expected;
+    std::vector<std::string_view> expected;
     for (int i = 0; i <= 200; ++i) {
-        expected.insert(expected.end(), {"CreateSolidBrush", "FillRect", "DeleteObject"});
+        const auto band = NamesOf<calls::CreateSolidBrush, calls::FillRect, calls::DeleteObject>();
+        expected.insert(expected.end(), band.begin(), band.end());
     }
-    expected.push_back("Refresh");
-    std::vector<std::string> names = Names(calls);
+    expected.push_back(calls::Refresh::Name);
+    std::vector<std::string_view> names = Names(calls);
     ASSERT_GE(names.size(), expected.size());
     names.resize(expected.size());
-    EXPECT_EQ(names, expected);
+    ASSERT_EQ(names, expected);
     // Band 200 lies at rows 600 to 602, past the bottom.
-    EXPECT_EQ(calls[3 * 200 + 1].Args, (std::vector<double>{double(Surface::Pic1), 0, 600, 800, 603,
-                                                            calls[3 * 200].Args[1]}));
+    const auto& last = std::get<calls::FillRect>(calls[3 * 200 + 1]);
+    EXPECT_TRUE(last == (calls::FillRect{Surface::Pic1, {0, 600, 800, 603},
+                                         std::get<calls::CreateSolidBrush>(calls[3 * 200]).Brush}));
     EXPECT_EQ(p.show.form->BandRect.Bottom, 603);
     EXPECT_EQ(p.pic().At(0, 599), PixelOf(RGB(0, 0, 1)));
 }
@@ -105,12 +107,14 @@ TEST(Backdrop, TheFirstBackdropGoesOnTheWindowThroughItsKeptImageAndIntoThePictu
     EXPECT_TRUE(show.form->HorizontalBands);
     const auto calls = show.host->Calls();
     const auto names = Names(calls);
-    EXPECT_EQ(names.front(), "SetKeptImage");
-    EXPECT_EQ(calls.front().Args, (std::vector<double>{double(Surface::Window), 1}));
-    const std::vector<std::string> tail{"Refresh", "SetKeptImage", "BitBlt"};
-    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()), tail);
-    EXPECT_EQ(calls.back().Args, (std::vector<double>{double(Surface::Pic1), 0, 0, 800, 600,
-                                                      double(Surface::Window), 0, 0, SRCCOPY}));
+    ASSERT_TRUE(std::holds_alternative<calls::SetKeptImage>(calls.front()));
+    EXPECT_TRUE(std::get<calls::SetKeptImage>(calls.front()) ==
+                (calls::SetKeptImage{Surface::Window, true}));
+    EXPECT_EQ(std::vector<std::string_view>(names.end() - 3, names.end()),
+              (NamesOf<calls::Refresh, calls::SetKeptImage, calls::BitBlt>()));
+    ASSERT_TRUE(std::holds_alternative<calls::BitBlt>(calls.back()));
+    EXPECT_TRUE(std::get<calls::BitBlt>(calls.back()) ==
+                (calls::BitBlt{Surface::Pic1, 0, 0, 800, 600, Surface::Window, 0, 0, SRCCOPY}));
     for (int y : {0, 2, 3, 300, 301, 599}) {
         EXPECT_EQ(show.host->Screen().At(17, y), PixelOf(BandColour(y / 3))) << y;
         EXPECT_EQ(show.host->Picture().At(799, y), PixelOf(BandColour(y / 3))) << y;
@@ -141,16 +145,17 @@ struct Strips {
 
 Strips Wiped(const std::vector<HostCall>& calls, bool columns) {
     Strips s;
-    for (const auto& c : calls) {
-        if (c.Name != "BitBlt") continue;
-        EXPECT_EQ(c.Args[0], double(Surface::Window));
-        EXPECT_EQ(c.Args[5], double(Surface::Pic1));
-        EXPECT_EQ(c.Args[8], SRCCOPY);
-        const int at = int(columns ? c.Args[1] : c.Args[2]);
-        // The same place on both surfaces, one pixel thick, the full length.
-        EXPECT_EQ(c.Args[6], c.Args[1]);
-        EXPECT_EQ(c.Args[7], c.Args[2]);
-        EXPECT_EQ(columns ? c.Args[3] : c.Args[4], 1);
+    for (const auto& call : calls) {
+        const auto* c = std::get_if<calls::BitBlt>(&call);
+        if (c == nullptr) continue;
+        EXPECT_EQ(c->Destination, Surface::Window);
+        EXPECT_EQ(c->Source, Surface::Pic1);
+        EXPECT_EQ(c->Rop, SRCCOPY);
+        const int at = columns ? c->X : c->Y;
+        // The same place on both surfaces, one pixel thick.
+        EXPECT_EQ(c->XSource, c->X);
+        EXPECT_EQ(c->YSource, c->Y);
+        EXPECT_EQ(columns ? c->Width : c->Height, 1);
         s.order.push_back(at);
         s.times[at]++;
     }

@@ -57,26 +57,26 @@ TEST(Title, ThreeGoldenLinesAtTheirScaledPlacesThenThreeSeconds) {
         EXPECT_NEAR(p.show.host->MonotonicSeconds() - start, 3.0, 0.01);
         EXPECT_EQ(p.show.form->CycleCount, 1);
 
-        const auto texts = p.show.host->CallsNamed("Text");
+        const auto texts = p.show.host->CallsOf<calls::Text>();
         ASSERT_EQ(texts.size(), 3u);
-        EXPECT_EQ(texts[0].Text, "KELVARONDINE");
-        EXPECT_EQ(texts[1].Text, "*  ZARVOTRELLA 2  *");
+        EXPECT_EQ(texts[0].Content, "KELVARONDINE");
+        EXPECT_EQ(texts[1].Content, "*  ZARVOTRELLA 2  *");
         const float cx = c.width / 2.0f, cy = c.height / 2.0f;
         const float expected[3][3] = {{cx - 110 * c.s, cy - 140 * c.s, 28 * c.s},
                                       {cx - 310 * c.s, cy - 60 * c.s, 48 * c.s},
                                       {cx - 130 * c.s, cy + 100 * c.s, 18 * c.s}};
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            EXPECT_FLOAT_EQ(float(texts[i].Args[0]), expected[i][0]);
-            EXPECT_FLOAT_EQ(float(texts[i].Args[1]), expected[i][1]);
-            EXPECT_FLOAT_EQ(float(texts[i].Args[2]), expected[i][2]);
-            EXPECT_EQ(texts[i].Args[3], 1);  // bold
-            EXPECT_EQ(texts[i].Args[4], 1);  // italic
-            EXPECT_EQ(texts[i].Args[5], RGB(255, 200, 0));
+            EXPECT_FLOAT_EQ(texts[i].X, expected[i][0]);
+            EXPECT_FLOAT_EQ(texts[i].Y, expected[i][1]);
+            EXPECT_FLOAT_EQ(texts[i].Points, expected[i][2]);
+            EXPECT_TRUE(texts[i].Bold);
+            EXPECT_TRUE(texts[i].Italic);
+            EXPECT_EQ(texts[i].Fore, RGB(255, 200, 0));
         }
-        EXPECT_FLOAT_EQ(float(texts[1].Args[0]), c.line2x);
-        EXPECT_FLOAT_EQ(float(texts[1].Args[1]), c.line2y);
-        EXPECT_EQ(texts[2].Text.find('\n'), std::string::npos);
+        EXPECT_FLOAT_EQ(texts[1].X, c.line2x);
+        EXPECT_FLOAT_EQ(texts[1].Y, c.line2y);
+        EXPECT_EQ(texts[2].Content.find('\n'), std::string::npos);
         EXPECT_EQ(p.show.host->Style().Face, "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D");
         // The glyphs land on the window only, never in the picture.
         const int x = int(expected[1][0]) + 2, y = int(expected[1][1]) + 2;
@@ -103,17 +103,17 @@ TEST(Status, ARandomColourLineBelowTheCentreThenAColumnWipe) {
         EXPECT_EQ(p.show.host->RandomDraws(), 3);
         EXPECT_EQ(p.show.form->CycleCount, 1);
         EXPECT_TRUE(p.show.form->WipeToggle);  // the first column wipe opened from the centre
-        const auto texts = p.show.host->CallsNamed("Text");
+        const auto texts = p.show.host->CallsOf<calls::Text>();
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0].Text, "* ZARVO-2 * 05-13-1998 AM10:30 * Spend 30 minutes *");
+        EXPECT_EQ(texts[0].Content, "* ZARVO-2 * 05-13-1998 AM10:30 * Spend 30 minutes *");
         const float s = c.width / 800.0f;
-        EXPECT_FLOAT_EQ(float(texts[0].Args[0]), 10 * s);
-        EXPECT_FLOAT_EQ(float(texts[0].Args[1]), height / 2 + 10);
-        EXPECT_FLOAT_EQ(float(texts[0].Args[2]), c.size);
-        EXPECT_EQ(texts[0].Args[5], RGB(127, 254, 0));
+        EXPECT_FLOAT_EQ(texts[0].X, 10 * s);
+        EXPECT_FLOAT_EQ(texts[0].Y, height / 2 + 10);
+        EXPECT_FLOAT_EQ(texts[0].Points, c.size);
+        EXPECT_EQ(texts[0].Fore, RGB(127, 254, 0));
         // Three seconds later the wipe has swept it away.
-        const auto calls = p.show.host->Calls();
-        EXPECT_LT(Find(calls, "Text"), Find(calls, "BitBlt"));
+        const auto made = p.show.host->Calls();
+        EXPECT_LT(Find<calls::Text>(made), Find<calls::BitBlt>(made));
         for (int x = 0; x < c.width; ++x)
             ASSERT_EQ(p.show.host->Screen().At(x, height / 2 + 12), 0u);
     }
@@ -144,9 +144,9 @@ TEST(Status, MinutesAreTheClocksSinceTheRoundedStart) {
         show.form->Form_Load();
         show.host->Advance(c.later);
         show.form->ShowStatus();
-        const auto texts = show.host->CallsNamed("Text");
+        const auto texts = show.host->CallsOf<calls::Text>();
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_NE(texts[0].Text.find(c.minutes), std::string::npos) << texts[0].Text;
+        EXPECT_NE(texts[0].Content.find(c.minutes), std::string::npos) << texts[0].Content;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(Status, InputDuringItsThreeSecondsEndsTheShowBeforeTheWipe) {
     Placed p({});
     p.show.host->InputAtTime(HeadlessHost::Input::Key, p.show.host->MonotonicSeconds() + 1);
     EXPECT_TRUE(p.show.Ended([&] { p.show.form->ShowStatus(); }));
-    EXPECT_EQ(p.show.host->CallsNamed("BitBlt").size(), 0u);
+    EXPECT_EQ(p.show.host->CallsOf<calls::BitBlt>().size(), 0u);
     EXPECT_EQ(p.show.form->CycleCount, 0);
 }
 

@@ -50,14 +50,16 @@ TEST(FormLoad, HidesThePointerRaisesTheWindowAndSeedsInOrder) {
     show.host->SetNow(2026, 12, 20, 14, 5, 30.25);
     show.form->Form_Load();
     const auto calls = show.host->Calls();
-    const long hide = Find(calls, "ShowCursor"), raise = Find(calls, "SetWindowPos"),
-               seed = Find(calls, "Seed");
+    const long hide = Find<calls::ShowCursor>(calls), raise = Find<calls::SetWindowPos>(calls),
+               seed = Find<calls::Seed>(calls);
     ASSERT_GE(hide, 0);
-    EXPECT_LT(hide, raise);
-    EXPECT_LT(raise, seed);
-    EXPECT_EQ(calls[hide].Args[0], 0);
-    EXPECT_EQ(calls[raise].Args, (std::vector<double>{double(Surface::Window), -1, 0, 0, 0, 0, 3}));
-    EXPECT_FLOAT_EQ(calls[seed].Args[0], 14 * 3600 + 5 * 60 + 30.25f);
+    ASSERT_LT(hide, raise);
+    ASSERT_LT(raise, seed);
+    EXPECT_EQ(std::get<calls::ShowCursor>(calls[hide]).Show, 0);
+    EXPECT_TRUE(std::get<calls::SetWindowPos>(calls[raise]) ==
+                (calls::SetWindowPos{Surface::Window, HWND_TOPMOST, 0, 0, 0, 0,
+                                     SWP_NOMOVE | SWP_NOSIZE}));
+    EXPECT_FLOAT_EQ(std::get<calls::Seed>(calls[seed]).Value, 14 * 3600 + 5 * 60 + 30.25f);
     EXPECT_EQ(show.form->StartSeconds, 14 * 3600 + 5 * 60 + 30);
     EXPECT_EQ(show.form->StartDay, 20);
     EXPECT_FALSE(show.host->CursorShown());
@@ -68,7 +70,7 @@ TEST(FormLoad, ASecondCopyEndsAtOnceShowingNothing) {
     show.host->SetPreviousInstance(true);
     EXPECT_EQ(show.Run(), ShowEnd::Closed);
     EXPECT_TRUE(show.host->Terminated());
-    EXPECT_EQ(Names(show.host->Calls()), (std::vector<std::string>{"Terminate"}));
+    EXPECT_EQ(Names(show.host->Calls()), NamesOf<calls::Terminate>());
 }
 
 TEST(Close, PutsThePointerBackShowsItAndEnds) {
@@ -90,17 +92,19 @@ TEST(Close, PutsThePointerBackShowsItAndEnds) {
         show.host->ClearCalls();
         EXPECT_TRUE(show.Ended([&] { show.form->Form_KeyDown(65, 0); }));
         EXPECT_TRUE(show.form->Quitting);
-        std::vector<std::string> expected{"SetCursorPos", "ShowCursor"};
-        if (c.musicOn) expected.push_back("sndPlaySoundA");
-        expected.push_back("Terminate");
-        const auto calls = show.host->Calls();
-        EXPECT_EQ(Names(calls), expected);
-        EXPECT_EQ(calls[0].Args, (std::vector<double>{double(c.x), double(c.y)}));
-        EXPECT_EQ(calls[1].Args[0], 1);
+        const auto made = show.host->Calls();
         if (c.musicOn) {
-            EXPECT_EQ(calls[2].Text, "");
-            EXPECT_EQ(calls[2].Args[0], 0x00020002);
+            ASSERT_EQ(Names(made), (NamesOf<calls::SetCursorPos, calls::ShowCursor,
+                                            calls::sndPlaySoundA, calls::Terminate>()));
+            // A stop: no file, no default sound in its place.
+            EXPECT_TRUE(std::get<calls::sndPlaySoundA>(made[2]) ==
+                        (calls::sndPlaySoundA{"", SND_FILENAME | SND_NODEFAULT}));
+        } else {
+            ASSERT_EQ(Names(made),
+                      (NamesOf<calls::SetCursorPos, calls::ShowCursor, calls::Terminate>()));
         }
+        EXPECT_TRUE(std::get<calls::SetCursorPos>(made[0]) == (calls::SetCursorPos{c.x, c.y}));
+        EXPECT_EQ(std::get<calls::ShowCursor>(made[1]).Show, 1);
     }
 }
 
@@ -148,7 +152,7 @@ TEST(Pause, ACloseRequestFromOutsideRunsTheCloseSequence) {
     show.host->InputAtTime(HeadlessHost::Input::Close, show.host->MonotonicSeconds() + 0.5);
     EXPECT_TRUE(show.Ended([&] { show.form->Pause(3); }));
     EXPECT_EQ(Names(show.host->Calls()),
-              (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
+              (NamesOf<calls::SetCursorPos, calls::ShowCursor, calls::Terminate>()));
 }
 
 TEST(Pause, SpansMidnightAndStillLastsItsTime) {

@@ -38,15 +38,14 @@ TEST(Host, TwoWholeShowsOneAfterAnotherBehaveAlike) {
             const auto names = Names(ran->calls);
             ASSERT_GE(names.size(), 3u);
             // Each ran the close sequence.
-            EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-                      (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
+            EXPECT_EQ(std::vector<std::string_view>(names.end() - 3, names.end()),
+                      (NamesOf<calls::SetCursorPos, calls::ShowCursor, calls::Terminate>()));
         }
         EXPECT_TRUE(host.Terminated());
         ASSERT_EQ(first.calls.size(), second.calls.size());
         for (std::size_t i = 0; i < first.calls.size(); ++i) {
-            ASSERT_EQ(first.calls[i].Name, second.calls[i].Name) << i;
-            ASSERT_EQ(first.calls[i].Args, second.calls[i].Args) << i << " " << first.calls[i].Name;
-            ASSERT_EQ(first.calls[i].Text, second.calls[i].Text) << i;
+            ASSERT_EQ(NameOf(first.calls[i]), NameOf(second.calls[i])) << i;
+            ASSERT_TRUE(first.calls[i] == second.calls[i]) << i << " " << NameOf(first.calls[i]);
         }
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x)
@@ -93,7 +92,7 @@ TEST(Host, ACloseThatEndsTheShowLeavesNoCloseInProgress) {
     show.host->ClearCalls();
     EXPECT_TRUE(show.Ended([&] { show.host->Close(); }));
     EXPECT_EQ(Names(show.host->Calls()),
-              (std::vector<std::string>{"SetCursorPos", "ShowCursor", "Terminate"}));
+              (NamesOf<calls::SetCursorPos, calls::ShowCursor, calls::Terminate>()));
 }
 
 TEST(Host, AShowEndedByItsHostForANewSizeSaysSoAndSkipsTheCloseSequence) {
@@ -103,7 +102,7 @@ TEST(Host, AShowEndedByItsHostForANewSizeSaysSoAndSkipsTheCloseSequence) {
         if (h.Pumps() == 4000) throw ShowTerminated{ShowEnd::Resized};
     });
     EXPECT_EQ(RunShow(host), ShowEnd::Resized);
-    EXPECT_EQ(Find(host.Calls(), "SetCursorPos"), -1);
+    EXPECT_EQ(Find<calls::SetCursorPos>(host.Calls()), -1);
     EXPECT_FALSE(host.Terminated());
     // The next show is an ordinary one.
     host.OnPump(nullptr);
@@ -161,12 +160,11 @@ TEST(Host, WhatReachesTheDisplayIsWhatTheScreenHolds) {
         ShadowPresenter presenter;
         Show show({.Width = c.width, .Height = c.height, .PumpStep = 0.02, .Present = &presenter});
         show.host->SetRecording(false);
-        SetWatcher watcher(*show.host);
+        SetWatcher watcher(show);
         // Reveals by columns and rows; fresh backdrops and status lines with
         // their column wipes, centre out and edges in; ended before a reveal
         // covers what the last of those wipes sent.
-        const double set = 6 * (4800 * 0.02 + 1) + 3;
-        show.host->InputAtTime(HeadlessHost::Input::Key, 3 + c.sets * set);
+        show.host->InputAtTime(HeadlessHost::Input::Key, kTitleSeconds + c.sets * SetSeconds(0.02));
         EXPECT_EQ(show.Run(), ShowEnd::Closed);
         const auto& sets = watcher.Sets();
         ASSERT_EQ(sets.size(), std::size_t(c.sets + 1));
@@ -200,16 +198,17 @@ TEST(Host, TheFrameRateIsLaidOverTheCornerAndLeavesTheShowsPixelsAsTheyAre) {
     constexpr int kWidth = 320, kHeight = 240;
     const Rect corner{10, kHeight - 10 - 2 * 24, 10 + 12 * 12, kHeight - 10};
     // In the title's pause, amid the first figure, and in a column wipe.
-    for (const double at : {2.5, 3.6, 3 + 6 * (4800 * 0.02 + 1) + 0.2}) {
+    for (const double at : {2.5, 3.6, kTitleSeconds + FiguresSeconds(0.02) + 0.2}) {
         SCOPED_TRACE(at);
         ShadowPresenter presenter;
         Show show({.Width = kWidth, .Height = kHeight, .PumpStep = 0.02, .Present = &presenter});
         show.host->SetRecording(false);
         std::vector<std::pair<double, std::string>> lines;
-        show.host->OnCall([&](const HostCall& c) {
+        show.host->OnCall([&](const HostCall& call) {
             // The widest line is drawn once, to size the corner.
-            if (c.Name == "Text" && c.Text.rfind("FPS:", 0) == 0 && c.Text != "FPS:  1000.0")
-                lines.emplace_back(show.host->MonotonicSeconds(), c.Text);
+            const auto* c = std::get_if<calls::Text>(&call);
+            if (c && c->Content.rfind("FPS:", 0) == 0 && c->Content != "FPS:  1000.0")
+                lines.emplace_back(show.host->MonotonicSeconds(), c->Content);
         });
         show.host->ShowFrameRate(true);
         show.host->InputAtTime(HeadlessHost::Input::Key, at);

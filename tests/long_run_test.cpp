@@ -41,7 +41,7 @@ TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
     Show show({.Width = 320, .Height = 240, .PumpStep = 0.005});
     show.host->SetNow(2026, 1, 31, 8, 0, 0);
     show.host->SetRecording(false);
-    SetWatcher watcher(*show.host);
+    SetWatcher watcher(show);
 
     std::size_t heapAtOneHour = 0;
     show.host->OnPump([&](HeadlessHost& host) {
@@ -58,7 +58,7 @@ TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
     EXPECT_EQ(show.host->Now().Hour, 10);
 
     const auto& sets = watcher.Sets();
-    // A set is six figures of 24 s with their pauses: about 150 s.
+    // SetSeconds(0.005) is 153 s, and every third set has its status line's 3 s more.
     ASSERT_GT(sets.size(), 600u);
     const std::regex status(
         R"(\* ZARVO-2 \* (\d\d)-(\d\d)-2026 (AM|PM)(..):(\d\d) \* Spend (-?\d+) minutes \*)");
@@ -67,10 +67,10 @@ TEST(LongRun, TwentySixHoursKeepTheirRhythmMinutesBrushesAndMemory) {
     for (std::size_t i = 0; i + 1 < sets.size(); ++i) {
         const int set = int(i) + 1;
         SCOPED_TRACE(::testing::Message() << "set " << set);
-        const bool fresh = set >= 4 && (set - 4) % 3 == 0;
+        const bool fresh = NewBackdropBefore(set);
         ASSERT_EQ(sets[i].NewBackdrop, fresh);
         ASSERT_EQ(sets[i].Status, fresh);
-        ASSERT_EQ(sets[i].Figures, 6);
+        ASSERT_EQ(sets[i].Figures, kFiguresPerSet);
         if (!fresh) continue;
         ++statuses;
         std::smatch m;

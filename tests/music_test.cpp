@@ -72,12 +72,12 @@ protected:
 
     void Load() {
         show_.form->Form_Load();
-        sounds_ = show_.host->CallsNamed("sndPlaySoundA");
+        sounds_ = show_.host->CallsOf<calls::sndPlaySoundA>();
     }
 
     fs::path folder_;
     Show show_;
-    std::vector<HostCall> sounds_;
+    std::vector<calls::sndPlaySoundA> sounds_;
 };
 
 TEST_F(Music, NoFileMeansNoSoundCallAtStartOrEnd) {
@@ -85,7 +85,7 @@ TEST_F(Music, NoFileMeansNoSoundCallAtStartOrEnd) {
     EXPECT_EQ(show_.form->MusicOn, 0);
     EXPECT_TRUE(sounds_.empty());
     EXPECT_TRUE(show_.Ended([&] { show_.form->Form_Click(); }));
-    EXPECT_TRUE(show_.host->CallsNamed("sndPlaySoundA").empty());
+    EXPECT_TRUE(show_.host->CallsOf<calls::sndPlaySoundA>().empty());
 }
 
 TEST_F(Music, ADirectoryOrADanglingLinkIsNoSoundFile) {
@@ -100,21 +100,21 @@ TEST_F(Music, ADirectoryOrADanglingLinkIsNoSoundFile) {
     other.host->SetExecutableFolder(folder_.string() + "/");
     other.form->Form_Load();
     EXPECT_EQ(other.form->MusicOn, 0);
-    EXPECT_TRUE(other.host->CallsNamed("sndPlaySoundA").empty());
+    EXPECT_TRUE(other.host->CallsOf<calls::sndPlaySoundA>().empty());
 }
 
 TEST_F(Music, APresentFileStartsLoopingAndIsStoppedAtTheEnd) {
     std::ofstream(folder_ / "zarvo.wav") << "RIFF";
     Load();
     ASSERT_EQ(sounds_.size(), 1u);
-    EXPECT_EQ(sounds_[0].Text, (folder_ / "zarvo.wav").string());
-    EXPECT_EQ(sounds_[0].Args[0], 0x00020009);
+    EXPECT_EQ(sounds_[0].Path, (folder_ / "zarvo.wav").string());
+    EXPECT_EQ(sounds_[0].Flags, SND_FILENAME | SND_LOOP | SND_ASYNC);
     EXPECT_EQ(show_.form->MusicOn, 1);
     EXPECT_TRUE(show_.Ended([&] { show_.form->Form_KeyDown(13, 0); }));
-    const auto all = show_.host->CallsNamed("sndPlaySoundA");
+    const auto all = show_.host->CallsOf<calls::sndPlaySoundA>();
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[1].Text, "");
-    EXPECT_EQ(all[1].Args[0], 0x00020002);
+    EXPECT_EQ(all[1].Path, "");
+    EXPECT_EQ(all[1].Flags, SND_FILENAME | SND_NODEFAULT);
 }
 
 TEST_F(Music, OnlyARaisedFailureLeavesMusicOff) {
@@ -133,7 +133,7 @@ TEST_F(Music, OnlyARaisedFailureLeavesMusicOff) {
         EXPECT_EQ(show.form->MusicOn, c.musicOn);
         show.host->SetSoundBehaviour(HeadlessHost::SoundBehaviour::Succeed);
         EXPECT_TRUE(show.Ended([&] { show.form->Form_Click(); }));
-        EXPECT_EQ(show.host->CallsNamed("sndPlaySoundA").size(), c.callsAtEnd);
+        EXPECT_EQ(show.host->CallsOf<calls::sndPlaySoundA>().size(), c.callsAtEnd);
     }
 }
 
@@ -174,11 +174,11 @@ TEST_F(Music, TheFirstPlaceWithAFileIsPlayedInOrder) {
         show.host->SetExecutableFolder(own.string());
         show.host->SetSound({SoundChoice::Search, "", places});
         show.form->Form_Load();
-        const auto sounds = show.host->CallsNamed("sndPlaySoundA");
+        const auto sounds = show.host->CallsOf<calls::sndPlaySoundA>();
         EXPECT_EQ(show.form->MusicOn, c.played.empty() ? 0 : 1);
         ASSERT_EQ(sounds.size(), c.played.empty() ? 0u : 1u);
         if (!c.played.empty()) {
-            EXPECT_EQ(sounds[0].Text, c.played);
+            EXPECT_EQ(sounds[0].Path, c.played);
         }
     }
 }
@@ -193,7 +193,7 @@ TEST_F(Music, APlaceWithoutANormalFileIsPassedOver) {
                           {(folder_ / "dangling.wav").string(), (folder_ / "last.wav").string()}});
     Load();
     ASSERT_EQ(sounds_.size(), 1u);
-    EXPECT_EQ(sounds_[0].Text, (folder_ / "last.wav").string());
+    EXPECT_EQ(sounds_[0].Path, (folder_ / "last.wav").string());
 }
 
 TEST_F(Music, ANamedFileIsTheOnlyOneTriedAndSilenceTriesNone) {
@@ -217,14 +217,14 @@ TEST_F(Music, ANamedFileIsTheOnlyOneTriedAndSilenceTriesNone) {
         show.host->SetSound(c.choice);
         show.form->Form_Load();
         EXPECT_EQ(show.form->MusicOn, c.played.empty() ? 0 : 1);
-        const auto sounds = show.host->CallsNamed("sndPlaySoundA");
+        const auto sounds = show.host->CallsOf<calls::sndPlaySoundA>();
         ASSERT_EQ(sounds.size(), c.played.empty() ? 0u : 1u);
         if (!c.played.empty()) {
-            EXPECT_EQ(sounds[0].Text, c.played);
+            EXPECT_EQ(sounds[0].Path, c.played);
         }
         // A silent show sends no stop request at its end either.
         EXPECT_TRUE(show.Ended([&] { show.form->Form_Click(); }));
-        EXPECT_EQ(show.host->CallsNamed("sndPlaySoundA").size(), c.played.empty() ? 0u : 2u);
+        EXPECT_EQ(show.host->CallsOf<calls::sndPlaySoundA>().size(), c.played.empty() ? 0u : 2u);
     }
 }
 
@@ -232,8 +232,8 @@ TEST_F(Music, TheSoundStartsBeforeTheWindowShows) {
     std::ofstream(folder_ / "zarvo.wav") << "RIFF";
     show_.host->InputAtTime(HeadlessHost::Input::Key, 0.5);
     show_.Run();
-    const auto calls = show_.host->Calls();
-    EXPECT_LT(Find(calls, "sndPlaySoundA"), Find(calls, "ShowForm"));
+    const auto made = show_.host->Calls();
+    EXPECT_LT(Find<calls::sndPlaySoundA>(made), Find<calls::ShowForm>(made));
 }
 
 }  // namespace

@@ -10,10 +10,9 @@ std::vector<SetStart> RunSets(int sets, HeadlessOptions options = {.Width = 320,
     options.PumpStep = 0.02;
     Show show(options);
     show.host->SetRecording(false);
-    SetWatcher watcher(*show.host);
-    // One set: six figures and their pauses; start-up: the title's three seconds.
-    const double set = 6 * (4800 * 0.02 + 1) + 3;
-    show.host->InputAtTime(HeadlessHost::Input::Key, 3 + sets * set + 1);
+    SetWatcher watcher(show);
+    show.host->InputAtTime(HeadlessHost::Input::Key,
+                           kTitleSeconds + sets * SetSeconds(options.PumpStep) + 1);
     EXPECT_EQ(show.Run(), ShowEnd::Closed);
     EXPECT_TRUE(show.host->Terminated());
     auto result = watcher.Sets();
@@ -27,23 +26,24 @@ TEST(ShowCycle, ANewBackdropAndStatusLineComeBeforeEveryThirdSetFromTheFourth) {
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const int set = int(i) + 1;
         SCOPED_TRACE(::testing::Message() << "set " << set);
-        const bool fresh = set >= 4 && (set - 4) % 3 == 0;
-        EXPECT_EQ(sets[i].NewBackdrop, fresh);
-        EXPECT_EQ(sets[i].Status, fresh);
+        EXPECT_EQ(sets[i].NewBackdrop, NewBackdropBefore(set));
+        EXPECT_EQ(sets[i].Status, NewBackdropBefore(set));
         EXPECT_TRUE(sets[i].RevealColumns || sets[i].RevealRows);
-        EXPECT_EQ(sets[i].Figures, 6);
+        EXPECT_EQ(sets[i].Figures, kFiguresPerSet);
     }
 }
 
 TEST(ShowCycle, BackdropsTurnBetweenHorizontalAndVerticalBands) {
     // Columns cross horizontal bands and rows vertical ones; the status line's
-    // own wipe is always by columns.
+    // own wipe is always by columns. The first backdrop's bands are horizontal.
     const auto sets = RunSets(10);
-    const bool rows[] = {false, false, false, true, true, true, false, false, false, true};
+    bool rows = false;
     for (std::size_t i = 0; i < sets.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << "set " << i + 1);
-        EXPECT_EQ(sets[i].RevealRows, rows[i]);
-        EXPECT_EQ(sets[i].RevealColumns, !rows[i] || sets[i].Status);
+        const int set = int(i) + 1;
+        SCOPED_TRACE(::testing::Message() << "set " << set);
+        if (NewBackdropBefore(set)) rows = !rows;
+        EXPECT_EQ(sets[i].RevealRows, rows);
+        EXPECT_EQ(sets[i].RevealColumns, !rows || sets[i].Status);
     }
 }
 
@@ -64,7 +64,7 @@ TEST(ShowCycle, InputDuringTheTitleCardEndsTheShowBeforeTheSetCounterIsSet) {
     EXPECT_EQ(show.Run(), ShowEnd::Closed);
     EXPECT_TRUE(show.host->Terminated());
     EXPECT_EQ(show.form->CycleCount, 0);
-    EXPECT_EQ(Find(show.host->Calls(), "Point"), -1);
+    EXPECT_EQ(Find<calls::Point>(show.host->Calls()), -1);
     EXPECT_NEAR(show.host->MonotonicSeconds(), 1.5, 0.002);
 }
 
@@ -74,7 +74,7 @@ TEST(ShowCycle, OnAnEightBitDisplayTheStatusLineStillComesEveryThirdSet) {
         const int set = int(i) + 1;
         SCOPED_TRACE(::testing::Message() << "set " << set);
         EXPECT_FALSE(sets[i].NewBackdrop);
-        EXPECT_EQ(sets[i].Status, set == 4 || set == 7);
+        EXPECT_EQ(sets[i].Status, NewBackdropBefore(set));
         // No backdrop ever turns, so every reveal closes from top and bottom;
         // before a status line only its own column wipe runs.
         EXPECT_EQ(sets[i].RevealRows, !sets[i].Status);

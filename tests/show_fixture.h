@@ -5,9 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/form1.h"
+#include "captions/status_text.h"
 #include "host/headless/headless_host.h"
 
 namespace zarvo::testing {
@@ -37,16 +40,23 @@ struct Show {
     std::unique_ptr<Form1> form;
 };
 
-inline std::vector<std::string> Names(const std::vector<HostCall>& calls) {
-    std::vector<std::string> names;
-    for (const auto& c : calls) names.push_back(c.Name);
+// The kinds of the calls made, in order, against those of calls named by type:
+//   EXPECT_EQ(Names(calls), (NamesOf<calls::SetCursorPos, calls::Terminate>()));
+inline std::vector<std::string_view> Names(const std::vector<HostCall>& calls) {
+    std::vector<std::string_view> names;
+    for (const auto& c : calls) names.push_back(NameOf(c));
     return names;
 }
+template <typename... Calls>
+std::vector<std::string_view> NamesOf() {
+    return {Calls::Name...};
+}
 
-// Index of the n-th (from 0) call of that name, or -1.
-inline long Find(const std::vector<HostCall>& calls, std::string_view name, int n = 0) {
+// Index of the n-th (from 0) call of that kind, or -1.
+template <typename Call>
+long Find(const std::vector<HostCall>& calls, int n = 0) {
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].Name == name && n-- == 0) return static_cast<long>(i);
+        if (std::holds_alternative<Call>(calls[i]) && n-- == 0) return static_cast<long>(i);
     }
     return -1;
 }
@@ -55,11 +65,29 @@ inline long Find(const std::vector<HostCall>& calls, std::string_view name, int 
 
 namespace zarvo::testing {
 
+// The rhythm of the show's sets, stated here once for every test that runs
+// whole shows: the title card, then sets of six figures of 4800 points, one
+// pump each, each figure followed by a second's pause and the set by three
+// more. The first three sets reveal the backdrop painted at the start; from
+// the fourth, every third begins with a new backdrop, its bands turned from
+// the last one's, and the status line.
+constexpr double kTitleSeconds = 3;
+constexpr int kFiguresPerSet = 6;
+constexpr int kPointsPerFigure = 4800;
+constexpr double kRestAfterSet = 3;
+// The figures of a set with their pauses, and the whole set.
+constexpr double FiguresSeconds(double pumpStep) {
+    return kFiguresPerSet * (kPointsPerFigure * pumpStep + 1);
+}
+constexpr double SetSeconds(double pumpStep) { return FiguresSeconds(pumpStep) + kRestAfterSet; }
+// Set counts from 1.
+constexpr bool NewBackdropBefore(int set) { return set >= 4 && (set - 4) % 3 == 0; }
+
 // What happened before each set of figures, read off the host's calls as the
 // show runs, without keeping the calls themselves.
 struct SetStart {
     bool NewBackdrop = false;  // bands painted into the picture
-    bool Status = false;       // a status line written
+    bool Status = false;       // the status line written
     std::string StatusText;
     double StatusAt = 0;         // monotonic seconds
     bool RevealColumns = false;  // the backdrop swept on by columns
@@ -72,39 +100,45 @@ struct SetStart {
 
 class SetWatcher {
 public:
-    explicit SetWatcher(HeadlessHost& host) : host_(host) {
+    explicit SetWatcher(Show& show) : host_(*show.host), form_(*show.form) {
         sets_.reserve(4096);  // so watching a long run does not itself allocate as it goes
-        host.OnCall([this](const HostCall& c) { See(c); });
+        host_.OnCall([this](const HostCall& c) { std::visit([this](const auto& call) { See(call); }, c); });
     }
     const std::vector<SetStart>& Sets() const { return sets_; }
 
 private:
-    void See(const HostCall& c) {
-        const double now = host_.MonotonicSeconds();
-        if (c.Name == "Point") {
-            if (pending_.Figures == 0 && (sets_.empty() || sets_.back().Figures == 6)) {
-                pending_.FirstFigureAt = now;
-                pending_.LastLineBefore = lastLine_;
-                sets_.push_back(pending_);
-                pending_ = {};
-            }
-            sets_.back().Figures++;
-        } else if (c.Name == "Line") {
-            lastLine_ = now;
-        } else if (c.Name == "FillRect" && c.Args[0] == double(Surface::Pic1)) {
-            pending_.NewBackdrop = true;
-        } else if (c.Name == "Text" && c.Text.rfind("* ZARVO-2 * ", 0) == 0) {
-            pending_.Status = true;
-            pending_.StatusText = c.Text;
-            pending_.StatusAt = now;
-        } else if (c.Name == "BitBlt" && c.Args[0] == double(Surface::Window)) {
-            if (pending_.WipeAt < 0) pending_.WipeAt = now;
-            if (c.Args[3] == 1) pending_.RevealColumns = true;
-            if (c.Args[4] == 1) pending_.RevealRows = true;
+    double Now() const { return host_.MonotonicSeconds(); }
+
+    void See(const calls::Point&) {
+        if (pending_.Figures == 0 && (sets_.empty() || sets_.back().Figures == kFiguresPerSet)) {
+            pending_.FirstFigureAt = Now();
+            pending_.LastLineBefore = lastLine_;
+            sets_.push_back(pending_);
+            pending_ = {};
         }
+        sets_.back().Figures++;
     }
+    void See(const calls::Line&) { lastLine_ = Now(); }
+    void See(const calls::FillRect& fill) {
+        if (fill.Surface == Surface::Pic1) pending_.NewBackdrop = true;
+    }
+    void See(const calls::Text& text) {
+        // The status line, as the show writes it at this moment.
+        if (text.Content != zarvo::StatusText(host_.Now(), Now() - form_.WatchStart)) return;
+        pending_.Status = true;
+        pending_.StatusText = text.Content;
+        pending_.StatusAt = Now();
+    }
+    void See(const calls::BitBlt& copy) {
+        if (copy.Destination != Surface::Window) return;
+        if (pending_.WipeAt < 0) pending_.WipeAt = Now();
+        if (copy.Width == 1) pending_.RevealColumns = true;
+        if (copy.Height == 1) pending_.RevealRows = true;
+    }
+    void See(const auto&) {}
 
     HeadlessHost& host_;
+    const Form1& form_;
     std::vector<SetStart> sets_;
     SetStart pending_;
     double lastLine_ = -1;

@@ -187,12 +187,11 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
         show.host->OnPump([&](HeadlessHost& h) {
             compositor.Catch(h.MonotonicSeconds(), presenter, h.Screen());
         });
-        SetWatcher watcher(*show.host);
+        SetWatcher watcher(show);
         show.host->ShowFrameRate(c.frameRate);
         // Fresh backdrops, status lines and their wipes, reveals by rows and
         // columns; ended amid a figure.
-        const double set = 6 * (4800 * 0.001 + 1) + 3;
-        show.host->InputAtTime(HeadlessHost::Input::Key, 3 + 6.5 * set);
+        show.host->InputAtTime(HeadlessHost::Input::Key, kTitleSeconds + 6.5 * SetSeconds(0.001));
         EXPECT_EQ(show.Run(), ShowEnd::Closed);
         ASSERT_EQ(watcher.Sets().size(), 7u);
 

@@ -92,6 +92,27 @@ def wait_until(condition, deadline, step=0.05):
     return condition()
 
 
+# How long a test watches for something that must not happen (the show ending
+# of a pointer's movement, a signal it ignores): well over the time the show
+# takes to end of what does end it (test_ending.py prints those, tens of
+# milliseconds), so that an end it should not have made would have come.
+ABSENCE = 1.0
+
+
+def stays_running(process, after, seconds=ABSENCE):
+    """True when process is still running seconds after now: a bounded
+    absence, watched throughout so that an end fails at once, with the bound
+    printed, as such a test can only say how long it looked."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if process.poll() is not None:
+            print("ended within %.1f s of %s" % (seconds, after), file=sys.stderr)
+            return False
+        time.sleep(0.01)
+    print("still running %.1f s after %s" % (seconds, after), file=sys.stderr)
+    return process.poll() is None
+
+
 # What X clients say when a server turns their connection away or drops it.
 _TURNED_AWAY = re.compile(r"open display|open X server|connection to .* broken|XIO", re.I)
 

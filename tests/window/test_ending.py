@@ -67,10 +67,11 @@ class Ending(unittest.TestCase):
         with harness.Display(800, 600) as d:
             show = d.start(ZARVO)
             d.wait_for_window()
+            self.assertTrue(picture.wait_for_title(d), "no title card")
             for x, y in ((10, 10), (790, 590), (400, 100), (5, 300)):
                 d.move(x, y)
-                time.sleep(0.3)
-            self.assertIsNone(show.poll())
+            self.assertTrue(harness.stays_running(show, "the pointer's movements"),
+                            "moving the pointer ended the show")
             d.key("space")
             self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
 
@@ -82,11 +83,12 @@ class Ending(unittest.TestCase):
             d.tool("xdotool", "keydown", "Control_L")
             show = d.start(ZARVO)
             d.wait_for_window()
-            time.sleep(2)
+            # Running its show, with the keys' state taken as the window came.
+            self.assertTrue(picture.wait_for_title(d), "no title card")
             d.tool("xdotool", "keyup", "Control_L")
             d.tool("xdotool", "keyup", "Super_L")
-            time.sleep(1)
-            self.assertIsNone(show.poll(), "a key held since before the start ended the show")
+            self.assertTrue(harness.stays_running(show, "the keys held since before it went up"),
+                            "a key held since before the start ended the show")
             d.key("Control_L")
             self.assertEqual(d.wait_exit(show, harness.ENDS), 0, "a fresh modifier press counts")
 
@@ -96,10 +98,9 @@ class Ending(unittest.TestCase):
             show = d.start(ZARVO)
             d.wait_for_window()
             d.keep()
-            time.sleep(2)
+            self.assertTrue(picture.wait_for_title(d), "no title card")
             show.send_signal(signal.SIGPIPE)
-            time.sleep(1)
-            self.assertIsNone(show.poll(), "SIGPIPE ended the show")
+            self.assertTrue(harness.stays_running(show, "SIGPIPE"), "SIGPIPE ended the show")
             d.move(17, 23)
             d.key("space")
             self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
@@ -116,14 +117,13 @@ class Ending(unittest.TestCase):
             show = d.start(ZARVO)
             shown = d.wait_for(lambda: [w for w in d.windows() if int(w, 16) != other], 10)
             self.assertTrue(shown, "no window appeared")
-            time.sleep(0.5)
-            d.tool("xdotool", "windowfocus", str(other))
-            time.sleep(0.3)
+            self.assertTrue(picture.wait_for_title(d), "no title card")
+            # Each step once the server has carried it out.
+            d.tool("xdotool", "windowfocus", "--sync", str(other))
             d.tool("xdotool", "keyup", "Control_L")
-            time.sleep(0.3)
-            d.tool("xdotool", "windowfocus", shown[0])
-            time.sleep(0.5)
-            self.assertIsNone(show.poll(), "the show ended before any key was pressed")
+            d.tool("xdotool", "windowfocus", "--sync", shown[0])
+            self.assertTrue(harness.stays_running(show, "the focus came back"),
+                            "the show ended before any key was pressed")
             d.key("Control_L")
             self.assertEqual(d.wait_exit(show, harness.ENDS), 0,
                              "a fresh press of the key was ignored")

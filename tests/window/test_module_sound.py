@@ -4,7 +4,7 @@ sound goes to a file of its own through SDL's file-writing audio driver."""
 
 import os
 import signal
-import time
+import sys
 import unittest
 
 import daemons
@@ -30,7 +30,11 @@ class OneLoopPerDisplay(unittest.TestCase):
         # Two passes of the three-second loop, by one of them at least.
         self.assertTrue(harness.wait_until(lambda: max(map(written, outputs)) > 1 << 20, 30),
                         "no copy played")
-        time.sleep(1)
+        # And no second one, nor an end, for a while after.
+        harness.wait_until(lambda: (any(s.poll() is not None for s in shows) or
+                                    sum(written(out) > 0 for out in outputs) > 1),
+                           harness.ABSENCE)
+        print("one copy playing, all running, %.1f s on" % harness.ABSENCE, file=sys.stderr)
         self.assertEqual([s.poll() for s in shows], [None] * len(shows))
         playing = [out for out in outputs if written(out) > 0]
         self.assertEqual(len(playing), 1, "copies that played: %d" % len(playing))

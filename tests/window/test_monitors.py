@@ -94,21 +94,21 @@ class OtherMonitors(unittest.TestCase):
         with multihead.Monitors(2) as d:
             d.tool("xdotool", "keydown", "Control_L")
             show, main, cover = self.start(d)
-            time.sleep(1)
+            self.assertTrue(picture.wait_for_title(d, d.monitors[d._primary]), "no title card")
             for window in (cover, main, cover):
                 d.tool("xdotool", "windowfocus", "--sync", window)
-                time.sleep(0.4)
-            self.assertIsNone(show.poll(), "a key held since before the start ended the show")
+            self.assertTrue(harness.stays_running(show, "the focus moved cover, show, cover"),
+                            "a key held since before the start ended the show")
             d.tool("xdotool", "keyup", "Control_L")
-            time.sleep(0.5)
-            self.assertIsNone(show.poll(), "letting the key go ended the show")
+            self.assertTrue(harness.stays_running(show, "the key went up"),
+                            "letting the key go ended the show")
             d.key("Control_L")
             self.assertEqual(d.wait_exit(show, harness.ENDS), 0, "a fresh press counts")
 
     def test_sigterm_ends_it_with_both_windows(self):
         with multihead.Monitors(2) as d:
             show, _, _ = self.start(d)
-            time.sleep(1)
+            self.assertTrue(picture.wait_for_title(d, d.monitors[d._primary]), "no title card")
             d.signal(show, signal.SIGTERM)
             self.assertEqual(d.wait_exit(show, harness.ENDS), 0)
             self.assertEqual(d.windows(), [])

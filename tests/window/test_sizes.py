@@ -3,6 +3,7 @@ the standalone show and the root window alike), a module's window resized and
 destroyed at once, and module windows far larger than any screen."""
 
 import signal
+import sys
 import time
 import unittest
 
@@ -92,8 +93,9 @@ class ScreenResized(unittest.TestCase):
             self.assertEqual(len(d.windows()), 1)
             # What carries over: the pointer stays hidden and the lock stays held.
             d.move(30, 40)
-            time.sleep(0.3)
-            self.assertFalse(x.cursor_shown(), "the pointer shows")
+            self.assertFalse(harness.wait_until(x.cursor_shown, harness.ABSENCE),
+                             "the pointer shows")
+            print("no pointer within %.1f s of its movement" % harness.ABSENCE, file=sys.stderr)
             second = d.start(ZARVO)
             self.assertEqual(d.wait_exit(second, harness.ENDS), 0)
             self.assertEqual(d.output(second), ("", ""))

@@ -8,6 +8,7 @@ sweeps them away, since they are written on the window alone.
 
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -105,8 +106,10 @@ class TitleCard(unittest.TestCase):
             gone = d.wait_for_screen(lambda s: not gold_pixels(s), 20, 0.2)
             self.assertTrue(gone, "the title was still on the screen 20 s after it appeared "
                             "(%.1f s after start)" % seen)
-            time.sleep(1)
-            self.assertEqual(gold_pixels(d.screenshot())[:10], [])
+            came_back = harness.wait_until(lambda: gold_pixels(d.screenshot())[:10],
+                                           harness.ABSENCE, 0.2)
+            self.assertEqual(came_back, [])
+            print("no title within %.1f s of its wipe" % harness.ABSENCE, file=sys.stderr)
 
             d.key("space")
             d.wait_exit(show, 10)

@@ -62,7 +62,7 @@ class SingleCopy(unittest.TestCase):
         with harness.Display(800, 600) as d:
             first = d.start(ZARVO)
             window = d.wait_for_window()
-            time.sleep(1)
+            self.assertTrue(picture.wait_for_title(d), "no title card")
             started = time.monotonic()
             second = d.start(ZARVO)
             seen = set()
@@ -75,8 +75,8 @@ class SingleCopy(unittest.TestCase):
             seen.update(d.windows())
             self.assertEqual(seen, {window}, "the second copy showed a window")
             self.assertEqual(d.output(second), ("", ""))
-            time.sleep(1)
-            self.assertIsNone(first.poll(), "the first copy stopped")
+            self.assertTrue(harness.stays_running(first, "the second copy ended"),
+                            "the first copy stopped")
             self.assertEqual(d.windows(), [window])
             d.key("space")
             self.assertEqual(d.wait_exit(first, harness.ENDS), 0)

@@ -4,7 +4,6 @@ leaving no process behind. The lock is opened by a key, with an
 authentication module of the test's own that accepts at once (the system's
 would ask for a password)."""
 
-import time
 import unittest
 
 import daemons
@@ -27,8 +26,7 @@ class XSecureLock(unittest.TestCase):
             self.assertEqual(len(copies or []), 1, "copies running: %s" % copies)
             self.assertTrue(d.wait_for(lambda: d.pixel(8, 300) == (0, 0, 100), 20, 0.2),
                             "no backdrop in the lock's window")
-            time.sleep(1)
-            self.assertIsNone(lock.poll(), "xsecurelock ended")
+            self.assertTrue(harness.stays_running(lock, "the backdrop appeared"), "xsecurelock ended")
             d.key("space")
             self.assertEqual(d.wait_exit(lock, harness.ENDS), 0)
             self.assertIsNotNone(daemons.wait_gone(copies[0], harness.ENDS), "the copy outlived the lock")

@@ -16,7 +16,7 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
 }
 
 void HeadlessHost::ShowForm() {
-    Record("ShowForm", {});
+    Record(calls::ShowForm{});
     if (Presenting()) Presenting()->Shown();
 }
 
@@ -45,73 +45,61 @@ void HeadlessHost::QueueRandom(std::initializer_list<float> values) {
     queued_.insert(queued_.end(), values.begin(), values.end());
 }
 
-std::vector<HostCall> HeadlessHost::CallsNamed(std::string_view name) const {
-    std::vector<HostCall> out;
-    for (const auto& call : calls_) {
-        if (call.Name == name) out.push_back(call);
-    }
-    return out;
-}
-
-void HeadlessHost::Record(std::string name, std::vector<double> args, std::string text) {
+void HeadlessHost::Record(HostCall call) {
     if (!Watched()) return;
-    HostCall call{std::move(name), std::move(args), std::move(text)};
     if (observer_) observer_(call);
     if (recording_) calls_.push_back(std::move(call));
 }
 
 void HeadlessHost::Point(float x, float y, Colour colour) {
-    if (Watched()) Record("Point", {double(x), double(y), double(colour)});
+    if (Watched()) Record(calls::Point{x, y, colour});
     RasterHost::Point(x, y, colour);
 }
 
 void HeadlessHost::Line(float x, float y, Colour colour) {
-    if (Watched()) Record("Line", {double(x), double(y), double(colour)});
+    if (Watched()) Record(calls::Line{x, y, colour});
     RasterHost::Line(x, y, colour);
 }
 
 void HeadlessHost::MaximiseWindow() {
     ScreenRaster().Resize(options_.Width, options_.Height);
-    Record("MaximiseWindow", {double(options_.Width), double(options_.Height)});
+    Record(calls::MaximiseWindow{options_.Width, options_.Height});
 }
 
 Brush HeadlessHost::CreateSolidBrush(Colour colour) {
     const Brush brush = RasterHost::CreateSolidBrush(colour);
     ++brushesCreated_;
     mostBrushesAlive_ = std::max(mostBrushesAlive_, BrushesAlive());
-    if (Watched()) Record("CreateSolidBrush", {double(colour), double(brush)});
+    if (Watched()) Record(calls::CreateSolidBrush{colour, brush});
     return brush;
 }
 
 std::int32_t HeadlessHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
-    if (Watched())
-        Record("FillRect", {double(surface), double(rect.Left), double(rect.Top),
-                            double(rect.Right), double(rect.Bottom), double(brush)});
+    if (Watched()) Record(calls::FillRect{surface, rect, brush});
     return RasterHost::FillRect(surface, rect, brush);
 }
 
 std::int32_t HeadlessHost::DeleteObject(Brush brush) {
     const std::int32_t result = RasterHost::DeleteObject(brush);
     if (result != 0) ++brushesDeleted_;
-    if (Watched()) Record("DeleteObject", {double(brush)});
+    if (Watched()) Record(calls::DeleteObject{brush});
     return result;
 }
 
 std::int32_t HeadlessHost::BitBlt(Surface destination, int x, int y, int width, int height,
                                   Surface source, int xSource, int ySource, std::int32_t rop) {
     if (Watched())
-        Record("BitBlt", {double(destination), double(x), double(y), double(width), double(height),
-                          double(source), double(xSource), double(ySource), double(rop)});
+        Record(calls::BitBlt{destination, x, y, width, height, source, xSource, ySource, rop});
     return RasterHost::BitBlt(destination, x, y, width, height, source, xSource, ySource, rop);
 }
 
 void HeadlessHost::SetKeptImage(Surface surface, bool on) {
-    Record("SetKeptImage", {double(surface), on ? 1.0 : 0.0});
+    Record(calls::SetKeptImage{surface, on});
     RasterHost::SetKeptImage(surface, on);
 }
 
 void HeadlessHost::Refresh(Surface surface) {
-    Record("Refresh", {double(surface)});
+    Record(calls::Refresh{surface});
     RasterHost::Refresh(surface);
 }
 
@@ -120,26 +108,25 @@ std::int32_t HeadlessHost::GetDeviceCaps(Surface, int index) {
 }
 
 std::int32_t HeadlessHost::ShowCursor(int show) {
-    Record("ShowCursor", {double(show)});
+    Record(calls::ShowCursor{show});
     return RasterHost::ShowCursor(show);
 }
 
 void HeadlessHost::ShowPointer(bool shown) { cursorShown_ = shown; }
 
 std::int32_t HeadlessHost::SetCursorPos(int x, int y) {
-    Record("SetCursorPos", {double(x), double(y)});
+    Record(calls::SetCursorPos{x, y});
     return 1;
 }
 
 std::int32_t HeadlessHost::SetWindowPos(Surface window, std::int32_t insertAfter, int x, int y,
                                         int cx, int cy, unsigned flags) {
-    Record("SetWindowPos", {double(window), double(insertAfter), double(x), double(y), double(cx),
-                            double(cy), double(flags)});
+    Record(calls::SetWindowPos{window, insertAfter, x, y, cx, cy, flags});
     return 1;
 }
 
 std::int32_t HeadlessHost::sndPlaySoundA(const char* path, unsigned flags) {
-    Record("sndPlaySoundA", {double(flags)}, path);
+    if (Watched()) Record(calls::sndPlaySoundA{path, flags});
     switch (sound_) {
         case SoundBehaviour::Succeed:
             return 1;
@@ -238,19 +225,19 @@ float HeadlessHost::Random() {
 }
 
 void HeadlessHost::Seed(double seed) {
-    Record("Seed", {seed});
+    Record(calls::Seed{seed});
     uniform_.Seed(seed);
 }
 
 bool HeadlessHost::FileExists(const std::string& path) {
-    Record("FileExists", {}, path);
+    if (Watched()) Record(calls::FileExists{path});
     if (fileExistsThrows_) throw std::runtime_error("existence test failed");
     return IsRegularFile(path);
 }
 
 void HeadlessHost::Terminate() {
     terminated_ = true;
-    Record("Terminate", {});
+    Record(calls::Terminate{});
     throw ShowTerminated{ShowEnd::Closed};
 }
 
@@ -264,10 +251,9 @@ int HeadlessHost::CellHeight(float points, double twipsPerPixel) {
 
 Rect HeadlessHost::DrawText(Raster& target, float x, float y, std::string_view text,
                             const TextStyle& style) {
-    Record("Text",
-           {double(x), double(y), double(style.Points), style.Bold ? 1.0 : 0.0,
-            style.Italic ? 1.0 : 0.0, double(style.Fore)},
-           std::string(text));
+    if (Watched())
+        Record(calls::Text{x, y, std::string(text), style.Points, style.Bold, style.Italic,
+                           style.Fore});
     const int w = CellWidth(style.Points, options_.TwipsPerPixel);
     const int h = CellHeight(style.Points, options_.TwipsPerPixel);
     long long left = 0, top = 0;

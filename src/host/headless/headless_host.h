@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "host/civil_time.h"
@@ -18,11 +20,134 @@
 
 namespace zarvo {
 
-struct HostCall {
-    std::string Name;
-    std::vector<double> Args;
-    std::string Text;
+// The calls the headless host records, one type for each, its arguments by
+// name: a test asks for a wipe's columns as BitBlt's Width, not as an
+// argument's place. Name is for failure messages and sequences of calls.
+namespace calls {
+
+struct ShowForm {
+    static constexpr std::string_view Name = "ShowForm";
+    bool operator==(const ShowForm&) const = default;
 };
+struct MaximiseWindow {
+    static constexpr std::string_view Name = "MaximiseWindow";
+    int Width = 0, Height = 0;
+    bool operator==(const MaximiseWindow&) const = default;
+};
+struct Point {
+    static constexpr std::string_view Name = "Point";
+    float X = 0, Y = 0;
+    zarvo::Colour Colour = 0;
+    bool operator==(const Point&) const = default;
+};
+struct Line {
+    static constexpr std::string_view Name = "Line";
+    float X = 0, Y = 0;  // where the line goes to from the last point
+    zarvo::Colour Colour = 0;
+    bool operator==(const Line&) const = default;
+};
+struct CreateSolidBrush {
+    static constexpr std::string_view Name = "CreateSolidBrush";
+    zarvo::Colour Colour = 0;
+    zarvo::Brush Brush = 0;  // the one made
+    bool operator==(const CreateSolidBrush&) const = default;
+};
+struct FillRect {
+    static constexpr std::string_view Name = "FillRect";
+    zarvo::Surface Surface = zarvo::Surface::Window;
+    LongRect Rect;
+    zarvo::Brush Brush = 0;
+    bool operator==(const FillRect& o) const {
+        return Surface == o.Surface && Rect.Left == o.Rect.Left && Rect.Top == o.Rect.Top &&
+               Rect.Right == o.Rect.Right && Rect.Bottom == o.Rect.Bottom && Brush == o.Brush;
+    }
+};
+struct DeleteObject {
+    static constexpr std::string_view Name = "DeleteObject";
+    zarvo::Brush Brush = 0;
+    bool operator==(const DeleteObject&) const = default;
+};
+struct BitBlt {
+    static constexpr std::string_view Name = "BitBlt";
+    zarvo::Surface Destination = zarvo::Surface::Window;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    zarvo::Surface Source = zarvo::Surface::Pic1;
+    int XSource = 0, YSource = 0;
+    std::int32_t Rop = 0;
+    bool operator==(const BitBlt&) const = default;
+};
+struct SetKeptImage {
+    static constexpr std::string_view Name = "SetKeptImage";
+    zarvo::Surface Surface = zarvo::Surface::Window;
+    bool On = false;
+    bool operator==(const SetKeptImage&) const = default;
+};
+struct Refresh {
+    static constexpr std::string_view Name = "Refresh";
+    zarvo::Surface Surface = zarvo::Surface::Window;
+    bool operator==(const Refresh&) const = default;
+};
+struct ShowCursor {
+    static constexpr std::string_view Name = "ShowCursor";
+    int Show = 0;
+    bool operator==(const ShowCursor&) const = default;
+};
+struct SetCursorPos {
+    static constexpr std::string_view Name = "SetCursorPos";
+    int X = 0, Y = 0;
+    bool operator==(const SetCursorPos&) const = default;
+};
+struct SetWindowPos {
+    static constexpr std::string_view Name = "SetWindowPos";
+    zarvo::Surface Window = zarvo::Surface::Window;
+    std::int32_t InsertAfter = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    unsigned Flags = 0;
+    bool operator==(const SetWindowPos&) const = default;
+};
+struct sndPlaySoundA {
+    static constexpr std::string_view Name = "sndPlaySoundA";
+    std::string Path;  // empty: stop what plays
+    unsigned Flags = 0;
+    bool operator==(const sndPlaySoundA&) const = default;
+};
+struct Seed {
+    static constexpr std::string_view Name = "Seed";
+    double Value = 0;
+    bool operator==(const Seed&) const = default;
+};
+struct FileExists {
+    static constexpr std::string_view Name = "FileExists";
+    std::string Path;
+    bool operator==(const FileExists&) const = default;
+};
+struct Terminate {
+    static constexpr std::string_view Name = "Terminate";
+    bool operator==(const Terminate&) const = default;
+};
+// Text drawn on the window, the show's and the host's own (the frame rate).
+struct Text {
+    static constexpr std::string_view Name = "Text";
+    float X = 0, Y = 0;
+    std::string Content;
+    float Points = 0;
+    bool Bold = false, Italic = false;
+    zarvo::Colour Fore = 0;
+    bool operator==(const Text&) const = default;
+};
+
+}  // namespace calls
+
+using HostCall =
+    std::variant<calls::ShowForm, calls::MaximiseWindow, calls::Point, calls::Line,
+                 calls::CreateSolidBrush, calls::FillRect, calls::DeleteObject, calls::BitBlt,
+                 calls::SetKeptImage, calls::Refresh, calls::ShowCursor, calls::SetCursorPos,
+                 calls::SetWindowPos, calls::sndPlaySoundA, calls::Seed, calls::FileExists,
+                 calls::Terminate, calls::Text>;
+
+inline std::string_view NameOf(const HostCall& call) {
+    return std::visit([](const auto& c) { return c.Name; }, call);
+}
 
 struct HeadlessOptions {
     int Width = 800;
@@ -67,7 +192,15 @@ public:
     // show through it without the record growing.
     void OnCall(std::function<void(const HostCall&)> observer) { observer_ = std::move(observer); }
     const std::vector<HostCall>& Calls() const { return calls_; }
-    std::vector<HostCall> CallsNamed(std::string_view name) const;
+    // The calls of one kind, in order.
+    template <typename Call>
+    std::vector<Call> CallsOf() const {
+        std::vector<Call> out;
+        for (const HostCall& call : calls_) {
+            if (const Call* c = std::get_if<Call>(&call)) out.push_back(*c);
+        }
+        return out;
+    }
     void ClearCalls() { calls_.clear(); }
     long long BrushesCreated() const { return brushesCreated_; }
     long long BrushesDeleted() const { return brushesDeleted_; }
@@ -133,7 +266,7 @@ protected:
 private:
     // Whether anyone keeps or watches calls: the record costs nothing otherwise.
     bool Watched() const { return recording_ || observer_ != nullptr; }
-    void Record(std::string name, std::vector<double> args, std::string text = {});
+    void Record(HostCall call);
     void Deliver(Input input);
     // Delivers the scripted input that is due: by the pumps counted, and
     // unless countedOnly by the clock as well. True when some was.
