@@ -4,8 +4,9 @@ build-essential and debian/control's Build-Depends (so they are complete), the t
 the same bytes, passed by lintian and by appstreamcli, installed with
 `apt install ./zarvo_VERSION_ARCH.deb` into a copy of this machine, listed in its
 AppStream pool, run from there, started by XScreenSaver, the MATE screensaver and
-xsecurelock set up as the README says, purged, and nothing of it left behind. Without root or unshare, the second build is another scripts/package in
-another folder, and the install is skipped (status 77).
+xsecurelock set up as the README says, purged, and nothing of it left behind.
+Without root or unshare, the second build is another scripts/package in another
+folder, and the install is skipped (status 77).
 
 The copy is an overlay whose lower layer is / and whose upper layer lives in
 memory, mounted in a mount namespace of the test's own and entered with chroot,
@@ -184,7 +185,7 @@ class Package(unittest.TestCase):
 
         with self.subTest("listed by the software centres"):
             # The system's AppStream pool, the one GNOME Software and Discover read, built
-            # afresh: it holds the installed component, launched from the menu entry.
+            # afresh: it holds the installed component, by its id and its name.
             found = run("appstreamcli", "get", "--no-cache", "--details", COMPONENT)
             self.assertEqual(found.returncode, 0, found.stdout + found.stderr)
             self.assertIn("Identifier: %s [desktop-application]\n" % COMPONENT, found.stdout)
