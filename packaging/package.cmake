@@ -1,6 +1,7 @@
 # What a system install carries besides the program and its screen-saver entries: the
-# application-menu entry and its icon, the manual page and, unless a package's own tools
-# put them there (debian/rules), the licence and the changelog.
+# application-menu entry and its icon, the AppStream metadata that software centres list it
+# by, the manual page and, unless a package's own tools put them there (debian/rules), the
+# licence and the changelog.
 include(GNUInstallDirs)
 
 option(ZARVO_INSTALL_DOCS "Install the licence and the changelog into the documentation folder" ON)
@@ -8,10 +9,16 @@ option(ZARVO_INSTALL_DOCS "Install the licence and the changelog into the docume
 set(zarvo_top ${PROJECT_SOURCE_DIR})
 set(zarvo_gzipped ${PROJECT_BINARY_DIR}/gzipped)
 
-# The manual page and the changelog both carry the version: a release changes all three together.
+# The manual page, the changelog and the AppStream releases all carry the version: a release
+# changes the four together.
 file(STRINGS ${zarvo_top}/packaging/zarvo.6 zarvo_man_title REGEX "^\\.TH ")
 if(NOT zarvo_man_title MATCHES "\"zarvo ${PROJECT_VERSION}\"")
   message(FATAL_ERROR "packaging/zarvo.6 does not name zarvo ${PROJECT_VERSION} in its .TH line")
+endif()
+set(zarvo_metainfo packaging/example.c_seed_f1be929b.zarvo.metainfo.xml)
+file(STRINGS ${zarvo_top}/${zarvo_metainfo} zarvo_newest_release REGEX "<release " LIMIT_COUNT 1)
+if(NOT zarvo_newest_release MATCHES "version=\"${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "${zarvo_metainfo} does not list ${PROJECT_VERSION} as its newest release")
 endif()
 file(STRINGS ${zarvo_top}/debian/changelog zarvo_changes LIMIT_COUNT 1)
 if(NOT zarvo_changes MATCHES "^zarvo \\(${PROJECT_VERSION}\\) ")
@@ -36,6 +43,7 @@ add_custom_target(zarvo_gzipped ALL DEPENDS ${zarvo_gzipped_files})
 
 install(FILES packaging/zarvo-menu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME zarvo.desktop)
+install(FILES ${zarvo_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # Drawn by scripts/make-icon from the show's own curve.
 install(FILES packaging/zarvo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${zarvo_gzipped}/zarvo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

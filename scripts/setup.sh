@@ -3,16 +3,16 @@
 # apt-get) and builds it into build/. With --tests, also what the tests and
 # benchmarks need: GoogleTest, Google Benchmark, Xvfb, the screen tools, the
 # desktop-entry checker, Xorg's dummy driver (several monitors on one screen),
-# what makes and checks the Debian package, and the screen savers it is tried
-# with, with D-Bus's session tools, and strace (which holds the program at a
-# chosen call); for scripts/measure-show, XScreenSaver's xspirograph and the X
-# protocol for Python; the Wayland compositors the show is tried on (sway,
-# weston, XWayland, wayfire, kwin, mutter, cage) and their screenshot and key
-# tools (grim, wtype; for mutter, PipeWire and GStreamer to read its screen
-# cast, and Python's D-Bus and GLib bindings to drive its remote desktop and
-# kwin's screenshots; and a stand-in GNOME session manager). With
-# --package, only what building the package needs (scripts/package:
-# debian/control's Build-Depends), and no build.
+# what makes and checks the Debian package (lintian, AppStream's appstreamcli),
+# and the screen savers it is tried with, with D-Bus's session tools, and strace
+# (which holds the program at a chosen call); for scripts/measure-show,
+# XScreenSaver's xspirograph and the X protocol for Python; the Wayland
+# compositors the show is tried on (sway, weston, XWayland, wayfire, kwin,
+# mutter, cage) and their screenshot and key tools (grim, wtype; for mutter,
+# PipeWire and GStreamer to read its screen cast, and Python's D-Bus and GLib
+# bindings to drive its remote desktop and kwin's screenshots; and a stand-in
+# GNOME session manager). With --package, only what building the package needs
+# (scripts/package: debian/control's Build-Depends), and no build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -21,7 +21,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool libxtst6 imagemagick x11-apps python3 procps desktop-file-utils
-             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian man-db librsvg2-bin
+             xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian appstream man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
              sway weston grim wtype xwayland wayfire kwin-wayland mutter cage

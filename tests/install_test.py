@@ -1,14 +1,17 @@
 """What `cmake --install` lays down: the program, the entries through which the
 screen savers find it, the link that lets MATE and Xfce run it, and the menu
-entry, icon, manual page, licence and changelog that the package carries too.
+entry, icon, AppStream metadata, manual page, licence and changelog that the
+package carries too.
 
 Usage: install_test.py CMAKE BUILD_DIR"""
 
 import configparser
+import email.utils
 import gzip
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -127,6 +130,63 @@ class Installed(unittest.TestCase):
         self.assertNotIn("Screensaver", entry["Categories"].split(";"))
         icon = self.path("share", "icons", "hicolor", "scalable", "apps", "zarvo.svg")
         self.assertEqual(ElementTree.parse(icon).getroot().tag, "{http://www.w3.org/2000/svg}svg")
+
+    def metainfo(self):
+        """The one AppStream file, as software centres find it: (its path, its root)."""
+        folder = self.path("share", "metainfo")
+        names = os.listdir(folder)
+        self.assertEqual(len(names), 1, names)
+        path = os.path.join(folder, names[0])
+        return path, ElementTree.parse(path).getroot()
+
+    def test_the_appstream_metadata_describes_the_menu_entry_and_the_release(self):
+        path, root = self.metainfo()
+        self.assertEqual(root.tag, "component")
+        self.assertEqual(root.get("type"), "desktop-application")
+        # AppStream finds a component's file by its id, which is in reverse-DNS form.
+        component = root.findtext("id")
+        self.assertEqual(os.path.basename(path), component + ".metainfo.xml")
+        self.assertRegex(component, r"^[a-z][a-z0-9_]*(\.[a-z][a-z0-9_]*){2,}$")
+
+        # Launched from the menu entry, not from the screen savers' (whose id is
+        # screensavers-zarvo.desktop), and listed as the menu lists it.
+        launchables = [(l.get("type"), l.text) for l in root.iter("launchable")]
+        self.assertEqual(launchables, [("desktop-id", "zarvo.desktop")])
+        entry = self.entry(".")
+        self.assertEqual(root.findtext("name"), entry["Name"])
+        self.assertEqual([c.text for c in root.iter("category")],
+                         [c for c in entry["Categories"].split(";") if c])
+        self.assertEqual([b.text for b in root.iter("binary")], ["zarvo"])
+        self.assertTrue(os.access(self.path("bin", "zarvo"), os.X_OK))
+
+        # Both licences are the one debian/copyright gives every file: MIT is Expat.
+        with open(self.path("share", "doc", "zarvo", "copyright")) as f:
+            self.assertRegex(f.read(), r"(?m)^Files: \*\n(?:\S.*\n)*License: Expat$")
+        self.assertEqual(root.findtext("metadata_license"), "MIT")
+        self.assertEqual(root.findtext("project_license"), "MIT")
+        self.assertEqual([r.get("type") for r in root.iter("content_rating")], ["oars-1.1"])
+
+        # The newest release is the changelog's newest, on the day the changelog gives.
+        with gzip.open(self.path("share", "doc", "zarvo", "changelog.gz"), "rt") as f:
+            changes = f.read()
+        version = re.match(r"zarvo \(([^)]+)\)", changes).group(1)
+        signed = re.search(r"(?m)^ -- .+?>  (.+)$", changes).group(1)
+        day = email.utils.parsedate_to_datetime(signed).date().isoformat()
+        newest = root.find("releases/release")
+        self.assertEqual((newest.get("version"), newest.get("date")), (version, day))
+
+    def test_the_appstream_metadata_passes_appstreams_own_check(self):
+        """appstreamcli checks the file and, in the installed tree, the menu entry it names;
+        a warning or an error fails, a note is shown."""
+        if shutil.which("appstreamcli") is None:
+            self.skipTest("appstreamcli is not installed (Debian package appstream)")
+        check = subprocess.run(["appstreamcli", "validate-tree", "--pedantic", "--no-net",
+                                self.prefix], capture_output=True, text=True)
+        told = check.stdout + check.stderr
+        self.assertEqual(check.returncode, 0, told)
+        self.assertNotRegex(told, r"(?m)^\s*[EW]: ", told)
+        self.assertIn(os.path.basename(self.metainfo()[0]), told)
+        print(told, file=sys.stderr)
 
     def test_the_manual_page_is_section_6_gzipped_without_a_time_stamp(self):
         page = self.path("share", "man", "man6", "zarvo.6.gz")

@@ -1,11 +1,12 @@
 """The Debian package as a user gets it: built from debian/ by scripts/package, built
 again in a copy of this machine that keeps nothing but what is essential,
 build-essential and debian/control's Build-Depends (so they are complete), the two
-the same bytes, passed by lintian, installed with `apt install ./zarvo_VERSION_ARCH.deb`
-into a copy of this machine, run from there, started by XScreenSaver, the MATE
-screensaver and xsecurelock set up as the README says, purged, and nothing of it
-left behind. Without root or unshare, the second build is another scripts/package in
-another folder, and the install is skipped (status 77).
+the same bytes, passed by lintian and by appstreamcli, installed with
+`apt install ./zarvo_VERSION_ARCH.deb` into a copy of this machine, listed in its
+AppStream pool, run from there, started by XScreenSaver, the MATE screensaver and
+xsecurelock set up as the README says, purged, and nothing of it left behind.
+Without root or unshare, the second build is another scripts/package in another
+folder, and the install is skipped (status 77).
 
 The copy is an overlay whose lower layer is / and whose upper layer lives in
 memory, mounted in a mount namespace of the test's own and entered with chroot,
@@ -37,6 +38,8 @@ import unittest
 
 SKIPPED = 77
 TITLE_GOLD = (255, 200, 0)
+# The AppStream id that software centres know the program by.
+COMPONENT = "example.c_seed_f1be929b.zarvo"
 
 # Everything the package lays down, as dpkg lists it.
 EXPECTED = {
@@ -48,6 +51,7 @@ EXPECTED = {
     "/usr/share/doc/zarvo/copyright",
     "/usr/share/icons/hicolor/scalable/apps/zarvo.svg",
     "/usr/share/man/man6/zarvo.6.gz",
+    "/usr/share/metainfo/%s.metainfo.xml" % COMPONENT,
     "/usr/share/xscreensaver/config/zarvo.xml",
 }
 # Where the package leaves its mark; apt's and dpkg's own journals, caches and logs change
@@ -178,6 +182,14 @@ class Package(unittest.TestCase):
                 version = f.readline().split()[1].strip("()")
             status = run("dpkg-query", "-W", "-f", "${Version} ${Status}", "zarvo").stdout
             self.assertEqual(status, version + " install ok installed")
+
+        with self.subTest("listed by the software centres"):
+            # The system's AppStream pool, the one GNOME Software and Discover read, built
+            # afresh: it holds the installed component, by its id and its name.
+            found = run("appstreamcli", "get", "--no-cache", "--details", COMPONENT)
+            self.assertEqual(found.returncode, 0, found.stdout + found.stderr)
+            self.assertIn("Identifier: %s [desktop-application]\n" % COMPONENT, found.stdout)
+            self.assertIn("\nName: Zarvo\n", found.stdout)
 
         with self.subTest("the installed program"):
             done = run("zarvo", "--version")
@@ -508,6 +520,18 @@ def main():
         faults = [line for line in checked.stdout.splitlines() if line.startswith(("E:", "W:"))]
         if checked.returncode != 0 or faults or len(changes) != 1:
             print("lintian failed (%d):" % checked.returncode, checked.stderr, changes)
+            sys.exit(1)
+        # AppStream's own check of the metadata the package holds, with the menu entry it
+        # names: no error or warning either.
+        unpacked = os.path.join(out, "unpacked")
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        checked = run("appstreamcli", "validate-tree", "--pedantic", "--no-net",
+                      os.path.join(unpacked, "usr"))
+        told = checked.stdout + checked.stderr
+        print("appstreamcli:", told)
+        if (checked.returncode != 0 or re.search(r"(?m)^\s*[EW]: ", told) or
+                COMPONENT + ".metainfo.xml" not in told):
+            print("appstreamcli failed (%d)" % checked.returncode)
             sys.exit(1)
         sys.stdout.flush()
 
