@@ -184,12 +184,7 @@ class FollowedOutputs(unittest.TestCase):
                                      "the other output is no longer black")
                 views = [v for v in c.views() if v.get("pid") == show.pid]
                 self.assertEqual(sorted(v["output"] for v in views), ["HEADLESS-1", "HEADLESS-2"])
-                second = c.start(ZARVO, {"DISPLAY": None})
-                self.assertEqual(c.wait_exit(second, 10), 0, "the lock was let go")
-                self.assertIsNone(show.poll(), "the show ended: %s" % (c.output(show),))
-                c.key("space")
-                self.assertEqual(c.wait_exit(show, 5), 0)
-                self.assertEqual(c.output(show), ("", ""))
+                compositors.assert_one_copy_then_a_key_ends_it(self, c, show, ZARVO)
 
     def test_an_output_taken_away_takes_its_cover_and_the_shows_moves_the_show(self):
         on_x = shows.x_title(ZARVO, 800, 600)
