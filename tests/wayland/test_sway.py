@@ -6,6 +6,7 @@ a time."""
 
 import os
 import signal
+import socket
 import sys
 import time
 import unittest
@@ -269,6 +270,33 @@ class Ending(unittest.TestCase):
                 self.assertIsNone(first.poll(), "the first copy stopped: %s" % (c.output(first),))
                 c.key("space")
                 self.assertEqual(c.wait_exit(first, 5), 0)
+
+    def test_shows_handed_their_connections_are_one_a_compositor_whatever_folder_they_share(self):
+        # As a compositor starts a program of its own: $WAYLAND_SOCKET, no
+        # $WAYLAND_DISPLAY, and here one runtime folder for the shows on both.
+        with compositors.Sway() as one, compositors.Sway() as two:
+            def handed(c):
+                connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                connection.connect(os.path.join(c.runtime, c.socket))
+                with connection:
+                    return c.start(ZARVO, {"DISPLAY": None, "WAYLAND_DISPLAY": None,
+                                           "XDG_RUNTIME_DIR": one.runtime,
+                                           "WAYLAND_SOCKET": str(connection.fileno())},
+                                   pass_fds=[connection.fileno()])
+
+            first = handed(one)
+            title_on(one)
+            other = handed(two)
+            self.assertIsNotNone(two.wait_for_screen(shows.has_title, 15),
+                                 "no show on the second compositor: %s" % (two.output(other),))
+            again = handed(one)
+            self.assertEqual(one.wait_exit(again, 10), 0, "a second show on one compositor")
+            self.assertEqual(one.output(again), ("", ""))
+            for c, show in ((one, first), (two, other)):
+                self.assertIsNone(show.poll(), "a show ended: %s" % (c.output(show),))
+                os.kill(show.pid, signal.SIGTERM)
+                self.assertEqual(c.wait_exit(show, 5), 0)
+                self.assertEqual(c.output(show), ("", ""))
 
     def test_x11_asked_for_with_no_x_display_is_the_x_error(self):
         with compositors.Sway() as c:
