@@ -271,32 +271,39 @@ class Ending(unittest.TestCase):
                 c.key("space")
                 self.assertEqual(c.wait_exit(first, 5), 0)
 
-    def test_shows_handed_their_connections_are_one_a_compositor_whatever_folder_they_share(self):
-        # As a compositor starts a program of its own: $WAYLAND_SOCKET, no
-        # $WAYLAND_DISPLAY, and here one runtime folder for the shows on both.
-        with compositors.Sway() as one, compositors.Sway() as two:
-            def handed(c):
-                connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                connection.connect(os.path.join(c.runtime, c.socket))
-                with connection:
-                    return c.start(ZARVO, {"DISPLAY": None, "WAYLAND_DISPLAY": None,
-                                           "XDG_RUNTIME_DIR": one.runtime,
-                                           "WAYLAND_SOCKET": str(connection.fileno())},
-                                   pass_fds=[connection.fileno()])
+    def test_a_show_handed_its_connection_has_the_lock_of_the_compositor_that_handed_it(self):
+        # As a compositor starts a program of its own: $WAYLAND_SOCKET, the
+        # connection libwayland takes whatever $WAYLAND_DISPLAY says. Here one
+        # runtime folder for the shows on both compositors, and the show on
+        # the second handed its connection with $WAYLAND_DISPLAY not set, or
+        # naming the first compositor, on which a show started the usual way.
+        def handed(c, runtime, named=None):
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            connection.connect(os.path.join(c.runtime, c.socket))
+            with connection:
+                return c.start(ZARVO, {"DISPLAY": None, "WAYLAND_DISPLAY": named,
+                                       "XDG_RUNTIME_DIR": runtime,
+                                       "WAYLAND_SOCKET": str(connection.fileno())},
+                               pass_fds=[connection.fileno()])
 
-            first = handed(one)
-            title_on(one)
-            other = handed(two)
-            self.assertIsNotNone(two.wait_for_screen(shows.has_title, 15),
-                                 "no show on the second compositor: %s" % (two.output(other),))
-            again = handed(one)
-            self.assertEqual(one.wait_exit(again, 10), 0, "a second show on one compositor")
-            self.assertEqual(one.output(again), ("", ""))
-            for c, show in ((one, first), (two, other)):
-                self.assertIsNone(show.poll(), "a show ended: %s" % (c.output(show),))
-                os.kill(show.pid, signal.SIGTERM)
-                self.assertEqual(c.wait_exit(show, 5), 0)
-                self.assertEqual(c.output(show), ("", ""))
+        for named in (False, True):
+            with self.subTest("WAYLAND_DISPLAY naming the first" if named else "neither named"), \
+                    compositors.Sway() as one, compositors.Sway() as two:
+                path = os.path.join(one.runtime, one.socket)
+                first = one.start(ZARVO, {"DISPLAY": None}) if named else handed(one, one.runtime)
+                title_on(one)
+                other = handed(two, one.runtime, path if named else None)
+                self.assertIsNotNone(two.wait_for_screen(shows.has_title, 15),
+                                     "no show on the second compositor: %s" % (two.output(other),))
+                if not named:
+                    again = handed(one, one.runtime)
+                    self.assertEqual(one.wait_exit(again, 10), 0, "a second show on one compositor")
+                    self.assertEqual(one.output(again), ("", ""))
+                for c, show in ((one, first), (two, other)):
+                    self.assertIsNone(show.poll(), "a show ended: %s" % (c.output(show),))
+                    os.kill(show.pid, signal.SIGTERM)
+                    self.assertEqual(c.wait_exit(show, 5), 0)
+                    self.assertEqual(c.output(show), ("", ""))
 
     def test_x11_asked_for_with_no_x_display_is_the_x_error(self):
         with compositors.Sway() as c:
