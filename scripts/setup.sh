@@ -10,9 +10,11 @@
 # compositors the show is tried on (sway, weston, XWayland, wayfire, kwin,
 # mutter, cage) and their screenshot and key tools (grim, wtype; for mutter,
 # PipeWire and GStreamer to read its screen cast, and Python's D-Bus and GLib
-# bindings to drive its remote desktop and kwin's screenshots; and a stand-in
-# GNOME session manager). With --package, only what building the package needs
-# (scripts/package: debian/control's Build-Depends), and no build.
+# bindings to drive its remote desktop and kwin's screenshots; KDE's protocol
+# descriptions, which the kwin tests' own client reads to drive its outputs;
+# and a stand-in GNOME session manager). With --package, only what building
+# the package needs (scripts/package: debian/control's Build-Depends), and no
+# build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -26,7 +28,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
              sway weston grim wtype xwayland wayfire kwin-wayland mutter cage
              pipewire-bin wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
-             python3-dbus python3-gi)
+             python3-dbus python3-gi plasma-wayland-protocols)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev debhelper)

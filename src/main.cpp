@@ -136,9 +136,11 @@ std::optional<int> OnWayland(const zarvo::SoundChoice& sound, bool frameRate) {
         case zarvo::CompositorReach::Connected:
             break;
     }
+    // A connection handed down is not the one $WAYLAND_DISPLAY names, if it names one.
+    const std::string name =
+        !Set("WAYLAND_SOCKET") && names.Display != nullptr ? names.Display : "";
     // Taken, as libwayland takes it: not a descriptor for anything started later.
     unsetenv("WAYLAND_SOCKET");
-    const std::string name = names.Display != nullptr ? names.Display : "";
     const std::string shown = zarvo::CompositorShown(names);
     return RunShows([&] {
         return Told(std::make_unique<zarvo::WaylandHost>(

@@ -192,6 +192,100 @@ TEST(WaylandLockDisplay, OneForEachSocketHoweverItIsReached) {
     EXPECT_TRUE(IsWaylandLockDisplay(WaylandLockDisplay("wayland-9")));
 }
 
+// A process of the test's own that does some work, says whether it worked,
+// and stays, holding what the work made, until it is killed.
+class Holder {
+public:
+    ~Holder() { Kill(); }
+    // True when work, run in the new process, returned true.
+    bool Start(const std::function<bool()>& work) {
+        int ready[2];
+        if (pipe(ready) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const char done = work() ? 'y' : 'n';
+            (void)!write(ready[1], &done, 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char done = 0;
+        const bool worked = pid_ > 0 && read(ready[0], &done, 1) == 1 && done == 'y';
+        close(ready[0]);
+        return worked;
+    }
+    pid_t Pid() const { return pid_; }
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A connection to the socket at path, or -1.
+int ConnectedTo(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// A connection handed down is named after the process at its other end, the
+// compositor that made the pair or listens where it was connected, whatever
+// $XDG_RUNTIME_DIR and $WAYLAND_DISPLAY say: two compositors handing one
+// each down never share a lock, and one compositor's connections are one.
+TEST(HandedWaylandLockDisplay, OneForEachCompositorAtTheOtherEnd) {
+    Folder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const RuntimeFolder runtime(folder.Path());
+    // This process as one compositor: two pairs it made, and a connection
+    // to where it listens.
+    int pair[2], again[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, again), 0);
+    const std::string here = HandedWaylandLockDisplay(pair[0]);
+    EXPECT_TRUE(IsWaylandLockDisplay(here));
+    EXPECT_EQ(here.rfind("wayland:peer-" + std::to_string(getpid()) + "-", 0), 0u) << here;
+    EXPECT_EQ(HandedWaylandLockDisplay(again[1]), here);
+    ListeningSocket listening(folder / "wayland-0");
+    ASSERT_TRUE(listening.Ok());
+    const int toHere = ConnectedTo(folder / "wayland-0");
+    EXPECT_EQ(HandedWaylandLockDisplay(toHere), here);
+
+    // Another process listening, as a second compositor.
+    Holder other;
+    ASSERT_TRUE(other.Start([&] { return (new ListeningSocket(folder / "wayland-1"))->Ok(); }));
+    const int first = ConnectedTo(folder / "wayland-1"), second = ConnectedTo(folder / "wayland-1");
+    const std::string there = HandedWaylandLockDisplay(first);
+    EXPECT_EQ(there.rfind("wayland:peer-" + std::to_string(other.Pid()) + "-", 0), 0u) << there;
+    EXPECT_EQ(HandedWaylandLockDisplay(second), there);
+    SingleCopyLock onHere, onThere, secondThere;
+    ASSERT_TRUE(onHere.Take(here));
+    EXPECT_TRUE(onThere.Take(there)) << "two compositors shared one lock";
+    EXPECT_FALSE(secondThere.Take(HandedWaylandLockDisplay(second)))
+        << "a second show on one compositor";
+    other.Kill();
+
+    // No process seen at the other end: the connection's own, which no other shares.
+    const int alone = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int alsoAlone = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_TRUE(IsWaylandLockDisplay(HandedWaylandLockDisplay(alone)));
+    EXPECT_NE(HandedWaylandLockDisplay(alone), HandedWaylandLockDisplay(alsoAlone));
+    EXPECT_NE(HandedWaylandLockDisplay(alone), here);
+    for (int fd : {pair[0], pair[1], again[0], again[1], toHere, first, second, alone, alsoAlone}) {
+        close(fd);
+    }
+}
+
 TEST(SingleCopyLock, ASecondTakerOfTheSameUserIsToldItIsHeld) {
     const std::string display = Unique("second");
     auto first = std::make_unique<SingleCopyLock>();
@@ -401,28 +495,12 @@ TEST(FileLock, LetGoAndRemovedWithItsHolderAndTakenFromOneThatDied) {
     EXPECT_TRUE(next->Take(places, "show-:0"));
     next.reset();
     // A holder in another process, whose lock goes with it.
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        FileLock lock;
-        const char got = lock.Take(places, "show-:0") ? 'y' : 'n';
-        (void)!write(ready[1], &got, 1);
-        char end;
-        (void)!read(release[0], &end, 1);
-        _exit(0);
-    }
-    char got = 0;
-    ASSERT_EQ(read(ready[0], &got, 1), 1);
-    EXPECT_EQ(got, 'y');
+    Holder holder;
+    EXPECT_TRUE(holder.Start([&] { return (new FileLock)->Take(places, "show-:0"); }));
     FileLock meanwhile;
     EXPECT_FALSE(meanwhile.Take(places, "show-:0"));
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.Kill();
     EXPECT_TRUE(meanwhile.Take(places, "show-:0"));
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 // What another user can do against this user's locks: bind every abstract

@@ -179,8 +179,9 @@ class Compositor:
 
     # --- programs on it -------------------------------------------------------
 
-    def start(self, program, env=None):
-        """Starts program (a path or argv) on the compositor, with no X display."""
+    def start(self, program, env=None, pass_fds=()):
+        """Starts program (a path or argv) on the compositor, with no X display
+        (and the descriptors pass_fds open in it)."""
         argv = [program] if isinstance(program, str) else list(program)
         full = self.base_env()
         for name, value in (env or {}).items():
@@ -192,7 +193,8 @@ class Compositor:
         out = open(os.path.join(self.top, "out%d" % n), "wb")
         err = open(os.path.join(self.top, "err%d" % n), "wb")
         process = subprocess.Popen(self.as_user(argv), env=full, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, start_new_session=True)
+                                   stdout=out, stderr=err, start_new_session=True,
+                                   pass_fds=pass_fds)
         out.close()
         err.close()
         process.outputs = (os.path.join(self.top, "out%d" % n), os.path.join(self.top, "err%d" % n))
@@ -239,6 +241,17 @@ class Compositor:
             return False
 
         return found[-1] if harness.wait_until(look, deadline, step) else None
+
+
+def assert_one_copy_then_a_key_ends_it(test, c, show, program):
+    """While show runs on c, a second copy of program ends at once with 0 (the
+    single-copy lock held) and show goes on; a key then ends it quietly."""
+    second = c.start(program, {"DISPLAY": None})
+    test.assertEqual(c.wait_exit(second, 10), 0, "the lock was let go")
+    test.assertIsNone(show.poll(), "the show ended: %s" % (c.output(show),))
+    c.key("space")
+    test.assertEqual(c.wait_exit(show, 5), 0)
+    test.assertEqual(c.output(show), ("", ""))
 
 
 class Sway(Compositor):
@@ -626,17 +639,21 @@ class Cage(Compositor):
 
 
 class KWin(Compositor):
-    """kwin_wayland 5.27 on its virtual backend (one output of the size given,
-    drawn with llvmpipe), on a session bus of its own; read with its
+    """kwin_wayland 5.27 on its virtual backend (count outputs of the size
+    given, Virtual-0, Virtual-1, ... side by side from the left, drawn with
+    llvmpipe), on a session bus of its own; read with its
     org.kde.KWin.ScreenShot2 and keyed and clicked through KDE's fake input
     (virtual_pointer.FakeInput), both of which it grants only to clients it
     trusts: here to every client (its two ..._NO_PERMISSION_CHECKS switches),
-    as the compositor is the test's own."""
+    as the compositor is the test's own. Its outputs are enabled, disabled
+    and rescaled through KDE's output management (kde_outputs.KdeOutputs, as
+    outputs), and its windows listed with a script of the test's own
+    (kwin_windows.py)."""
 
-    def __init__(self, width=800, height=600):
+    def __init__(self, width=800, height=600, count=1):
         require("kwin_wayland", "dbus-daemon")
         super().__init__()
-        self.width, self.height = width, height
+        self.width, self.height, self.count = width, height, count
         self.input = None
 
     def _begin(self):
@@ -648,21 +665,55 @@ class KWin(Compositor):
         self._start_bus()
         env = self.base_env()
         env.update({"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
-                    "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+                    "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1",
+                    # Where kwin_windows.py's scripts print what they found.
+                    "QT_LOGGING_RULES": "kwin_scripting.debug=true"})
         self._start_server([binary, "--virtual", "--width", str(self.width),
-                            "--height", str(self.height), "--no-lockscreen",
+                            "--height", str(self.height), "--output-count", str(self.count),
+                            "--no-lockscreen",
                             "--no-global-shortcuts", "--no-kactivities"], env, "kwin.log")
         self.input = UserClient(self, "virtual_pointer", "FakeInput",
                                 os.path.join(self.runtime, self.socket))
+        self.outputs = UserClient(self, "kde_outputs", "KdeOutputs",
+                                  os.path.join(self.runtime, self.socket))
+        self._listed = 0
 
     def __exit__(self, *exc):
-        if self.input is not None:
-            self.input.close()
+        for client in (self.input, self.outputs):
+            if client is not None:
+                client.close()
         super().__exit__(*exc)
 
-    def screenshot(self, output=None):
-        data = self.tool([SYSTEM_PYTHON, os.path.join(HERE, "kwin_screenshot.py")])
+    def screenshot(self, output=None, cursor=False):
+        """The active screen or the output named, with the cursor drawn where kwin shows one."""
+        data = self.tool([SYSTEM_PYTHON, os.path.join(HERE, "kwin_screenshot.py")] +
+                         (["--cursor"] if cursor else []) + ([output] if output else []))
         return read_ppm(data)
+
+    def views(self):
+        """Every window kwin has, each with the name of the enabled output it lies on."""
+        self._listed += 1
+        tag = "%d" % self._listed
+        self.tool([SYSTEM_PYTHON, os.path.join(HERE, "kwin_windows.py"), tag])
+        mark = "zarvo-windows %s " % tag
+
+        def printed():
+            with open(os.path.join(self.top, "kwin.log"), errors="replace") as f:
+                lines = [line for line in f if mark in line]
+            return lines[0].split(mark, 1)[1] if lines else None
+
+        found = harness.wait_until(printed, 10)
+        if not found:
+            raise AssertionError("kwin's script printed no windows: %s" % self.log("kwin.log"))
+        areas = {name: (o["position"], [n // o["scale"] for n in o["size"]])
+                 for name, o in self.outputs.outputs().items() if o["enabled"]}
+        windows = json.loads(found)
+        for w in windows:
+            middle = (w["x"] + w["width"] / 2, w["y"] + w["height"] / 2)
+            w["output"] = next((name for name, ((x, y), (width, height)) in areas.items()
+                                if x <= middle[0] < x + width and y <= middle[1] < y + height),
+                               None)
+        return windows
 
     def key(self, name="space"):
         self.input.call("key", KEY_CODES[name])

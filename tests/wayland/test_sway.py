@@ -6,6 +6,7 @@ a time."""
 
 import os
 import signal
+import socket
 import sys
 import time
 import unittest
@@ -184,12 +185,7 @@ class FollowedOutputs(unittest.TestCase):
                                      "the other output is no longer black")
                 views = [v for v in c.views() if v.get("pid") == show.pid]
                 self.assertEqual(sorted(v["output"] for v in views), ["HEADLESS-1", "HEADLESS-2"])
-                second = c.start(ZARVO, {"DISPLAY": None})
-                self.assertEqual(c.wait_exit(second, 10), 0, "the lock was let go")
-                self.assertIsNone(show.poll(), "the show ended: %s" % (c.output(show),))
-                c.key("space")
-                self.assertEqual(c.wait_exit(show, 5), 0)
-                self.assertEqual(c.output(show), ("", ""))
+                compositors.assert_one_copy_then_a_key_ends_it(self, c, show, ZARVO)
 
     def test_an_output_taken_away_takes_its_cover_and_the_shows_moves_the_show(self):
         on_x = shows.x_title(ZARVO, 800, 600)
@@ -274,6 +270,40 @@ class Ending(unittest.TestCase):
                 self.assertIsNone(first.poll(), "the first copy stopped: %s" % (c.output(first),))
                 c.key("space")
                 self.assertEqual(c.wait_exit(first, 5), 0)
+
+    def test_a_show_handed_its_connection_has_the_lock_of_the_compositor_that_handed_it(self):
+        # As a compositor starts a program of its own: $WAYLAND_SOCKET, the
+        # connection libwayland takes whatever $WAYLAND_DISPLAY says. Here one
+        # runtime folder for the shows on both compositors, and the show on
+        # the second handed its connection with $WAYLAND_DISPLAY not set, or
+        # naming the first compositor, on which a show started the usual way.
+        def handed(c, runtime, named=None):
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            connection.connect(os.path.join(c.runtime, c.socket))
+            with connection:
+                return c.start(ZARVO, {"DISPLAY": None, "WAYLAND_DISPLAY": named,
+                                       "XDG_RUNTIME_DIR": runtime,
+                                       "WAYLAND_SOCKET": str(connection.fileno())},
+                               pass_fds=[connection.fileno()])
+
+        for named in (False, True):
+            with self.subTest("WAYLAND_DISPLAY naming the first" if named else "neither named"), \
+                    compositors.Sway() as one, compositors.Sway() as two:
+                path = os.path.join(one.runtime, one.socket)
+                first = one.start(ZARVO, {"DISPLAY": None}) if named else handed(one, one.runtime)
+                title_on(one)
+                other = handed(two, one.runtime, path if named else None)
+                self.assertIsNotNone(two.wait_for_screen(shows.has_title, 15),
+                                     "no show on the second compositor: %s" % (two.output(other),))
+                if not named:
+                    again = handed(one, one.runtime)
+                    self.assertEqual(one.wait_exit(again, 10), 0, "a second show on one compositor")
+                    self.assertEqual(one.output(again), ("", ""))
+                for c, show in ((one, first), (two, other)):
+                    self.assertIsNone(show.poll(), "a show ended: %s" % (c.output(show),))
+                    os.kill(show.pid, signal.SIGTERM)
+                    self.assertEqual(c.wait_exit(show, 5), 0)
+                    self.assertEqual(c.output(show), ("", ""))
 
     def test_x11_asked_for_with_no_x_display_is_the_x_error(self):
         with compositors.Sway() as c:

@@ -44,6 +44,7 @@ class Client:
         self._next_id = 2
         self._incoming = b""
         self._globals = {}
+        self._every = {}  # registry name -> (interface, version), for the globals offered many times
         self._listeners = {}
         self._waiting = set()  # wl_display.sync callbacks not yet done
         self._registry = self.new_id()
@@ -81,11 +82,7 @@ class Client:
         if interface not in self._globals:
             raise ProtocolError("the compositor offers no %s" % interface)
         name, offered = self._globals[interface]
-        new = self.new_id()
-        # wl_registry.bind(name, interface, version, id): a new_id of no fixed interface
-        self.send(self._registry, 0, struct.pack("<I", name) + string(interface) +
-                  struct.pack("<II", min(version, offered), new))
-        return new
+        return self.bind_name(name, interface, min(version, offered))
 
     def roundtrip(self):
         """Waits until the compositor has handled everything sent so far."""
@@ -116,6 +113,22 @@ class Client:
             interface = body[8:8 + length - 1].decode()
             version = struct.unpack_from("<I", body, 8 + length + (-length % 4))[0]
             self._globals.setdefault(interface, (name, version))
+            self._every[name] = (interface, version)
+        elif opcode == 1:  # wl_registry.global_remove(name)
+            self._every.pop(struct.unpack_from("<I", body)[0], None)
+
+    def globals_of(self, interface):
+        """[(registry name, version)] of every global of that interface offered now."""
+        return [(name, version) for name, (offered, version) in self._every.items()
+                if offered == interface]
+
+    def bind_name(self, name, interface, version):
+        """bind for a global named in globals_of."""
+        new = self.new_id()
+        # wl_registry.bind(name, interface, version, id): a new_id of no fixed interface
+        self.send(self._registry, 0, struct.pack("<I", name) + string(interface) +
+                  struct.pack("<II", version, new))
+        return new
 
     def _dispatch(self):
         while len(self._incoming) >= 8:

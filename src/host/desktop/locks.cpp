@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace zarvo {
 
@@ -187,6 +190,32 @@ std::string WaylandLockDisplay(std::string_view waylandDisplay) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) return std::string(kWaylandPrefix) + path;
     return std::string(kWaylandPrefix) + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+}
+
+std::string HandedWaylandLockDisplay(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) {
+        std::string key = std::string(kWaylandPrefix) + "peer-" + std::to_string(peer.pid);
+        // Its start in clock ticks since boot, the 22nd field, after the
+        // name in brackets that may hold anything: a process id used again
+        // later is another process.
+        std::ifstream stat("/proc/" + std::to_string(peer.pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t name = text.rfind(')');
+        if (name != std::string::npos) {
+            std::istringstream fields(text.substr(name + 1));
+            std::string field;
+            for (int i = 3; i <= 22 && fields >> field; ++i) {
+                if (i == 22) key += "-" + field;
+            }
+        }
+        return key;
+    }
+    struct stat st{};
+    fstat(fd, &st);
+    return std::string(kWaylandPrefix) + "socket-" + std::to_string(st.st_dev) + "-" +
+           std::to_string(st.st_ino);
 }
 
 bool IsWaylandLockDisplay(std::string_view display) { return display.starts_with(kWaylandPrefix); }

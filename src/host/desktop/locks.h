@@ -31,6 +31,14 @@ std::string DisplayKey(std::string_view display);
 // that two compositors never share a lock and one never has two.
 // "wayland:PATH" for a socket that cannot be looked at.
 std::string WaylandLockDisplay(std::string_view waylandDisplay);
+// The lock display of a connection handed down ($WAYLAND_SOCKET), which no
+// path names: "wayland:peer-PID-START" of the process at its other end (the
+// compositor, which made the pair of sockets or listens where it was
+// connected), its process id and when it started, so that two compositors'
+// shows never share a lock and one compositor's are one. Where the other end
+// cannot be told (a process this one cannot see), the connection's own, which
+// no other show shares.
+std::string HandedWaylandLockDisplay(int fd);
 bool IsWaylandLockDisplay(std::string_view display);
 
 // The file name of a lock of that kind ("show", "sound") on that display:

@@ -157,7 +157,10 @@ std::string WaylandDisplay::Broken() const {
     return ProtocolErrorWhy(interface != nullptr ? interface->name : nullptr, id, code, lastLogged);
 }
 
-std::string WaylandDisplay::LockDisplay() const { return WaylandLockDisplay(name_); }
+std::string WaylandDisplay::LockDisplay() const {
+    return name_.empty() ? HandedWaylandLockDisplay(wl_display_get_fd(display_))
+                         : WaylandLockDisplay(name_);
+}
 
 int WaylandDisplay::Fd() const { return wl_display_get_fd(display_); }
 

@@ -34,9 +34,10 @@ class WaylandDisplay {
 public:
     // The connection over fd, a socket connected to the compositor (see
     // ReachCompositor), which it then owns; name is $WAYLAND_DISPLAY as
-    // given, shown how messages name the compositor. Throws HostUnavailable
-    // when libwayland cannot take it. libwayland's own messages are kept
-    // off stderr.
+    // given, empty for a connection handed down ($WAYLAND_SOCKET, which
+    // libwayland too puts first), shown how messages name the compositor.
+    // Throws HostUnavailable when libwayland cannot take it. libwayland's
+    // own messages are kept off stderr.
     static std::unique_ptr<WaylandDisplay> Connect(int fd, std::string name, std::string shown);
     ~WaylandDisplay();
     WaylandDisplay(const WaylandDisplay&) = delete;
@@ -54,11 +55,11 @@ public:
     // The first seat announced: its keyboard and pointer, listened to from
     // the moment it is bound, so that nothing it says first is missed.
     SeatInput& Input() { return *input_; }
-    // $WAYLAND_DISPLAY as given; empty where the connection was handed
-    // down with no name.
+    // $WAYLAND_DISPLAY as given; empty where the connection was handed down.
     const std::string& Name() const { return name_; }
-    // The compositor's socket as a path, whatever way $WAYLAND_DISPLAY names
-    // it: the single-copy lock's display.
+    // The single-copy lock's display: the compositor's socket, whatever way
+    // $WAYLAND_DISPLAY names it; for a connection handed down, the process
+    // at its other end (HandedWaylandLockDisplay).
     std::string LockDisplay() const;
 
     int Fd() const;
