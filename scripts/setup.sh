@@ -26,7 +26,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian appstream man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
-             sway weston grim wtype xwayland wayfire kwin-wayland mutter cage
+             sway swaylock weston grim wtype xwayland wayfire kwin-wayland mutter cage
              pipewire-bin wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
              python3-dbus python3-gi plasma-wayland-protocols)
 fi

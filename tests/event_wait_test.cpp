@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@ constexpr int kSignalFd = 10, kConnectionFd = 11;
 // reads can stand still or jump away from it.
 struct Arrival {
     double At;
-    enum Kind { Key, Motion, Answer, Signal } What;
+    enum Kind { Key, Motion, Answer, Signal, Frame } What;
 };
+
+// A wait with no end on a timeline where nothing it watches is to come.
+struct WaitsForever {};
 
 class Timeline final : public WaitClock, public EventLink {
 public:
@@ -48,7 +52,11 @@ public:
     unsigned Poll(const int* fds, int count, double seconds) override {
         ++polls;
         EXPECT_GT(seconds, 0);
-        EXPECT_LE(seconds, 60);
+        if (seconds == WaitClock::kForever) {
+            ++endless;
+        } else {
+            EXPECT_LE(seconds, 60);
+        }
         const bool signals = std::find(fds, fds + count, kSignalFd) != fds + count;
         const bool connection = std::find(fds, fds + count, kConnectionFd) != fds + count;
         // The first arrival it watches, at or after the moment it starts.
@@ -66,6 +74,7 @@ public:
                 ready |= bit;
             }
         }
+        if (first == WaitClock::kForever) throw WaitsForever{};
         time = std::max(time, first);
         return ready;
     }
@@ -78,8 +87,9 @@ public:
         std::string found;
         while (next_ < arrivals_.size() && arrivals_[next_].At <= time) {
             const Arrival::Kind what = arrivals_[next_++].What;
-            found += "KMAS"[what];
+            found += "KMASF"[what];
             forShow = forShow || what == Arrival::Key || what == Arrival::Signal;
+            if (what == Arrival::Frame) frameAwaitedSince.reset();
         }
         read.push_back(found);
         return forShow;
@@ -87,8 +97,11 @@ public:
     bool HoldsKeys() override { return holds; }
     void CheckHeldKeys() override { ++checks; }
     double AnswersDue() override { return std::max(0.0, answersDueUntil - time); }
+    std::optional<double> FrameAwaitedSince() override { return frameAwaitedSince; }
 
     double answersDueUntil = 0;  // on the timeline: a present's answers come by then
+    std::optional<double> frameAwaitedSince;  // till a Frame is read
+    int endless = 0;                          // polls with no end
 
 private:
     std::vector<Arrival> arrivals_;
@@ -262,6 +275,83 @@ TEST(EventWait, ASignalAsksForAReadAtTheNextPump) {
     wait.ReadIfWanted();
     ASSERT_EQ(t.read.size(), before + 1);
     EXPECT_EQ(t.read.back(), "S");
+}
+
+TEST(EventWait, WhileNoFrameComesAWaitLastsUntilItDoesWithNoTimer) {
+    // A present asked for a frame at 0; the wait starts at 1 s and would
+    // last two frames. A compositor that shows nothing of the show gives no
+    // frame: the wait goes on, whatever its own length, until the frame or
+    // something for the show comes.
+    struct Case {
+        const char* name;
+        double awaitedSince;
+        std::vector<Arrival> arrivals;
+        double endsAt;  // on the timeline; -1: it waits for ever
+        int mostPolls;
+        std::string reads;  // what the reads found, the next pump's included
+        bool unseen;        // and so polled with no end
+    };
+    const Case cases[] = {
+        {"the frame comes a minute on", 0, {{61, Arrival::Frame}}, 61, 1, "F", true},
+        {"a key comes first", 0, {{12, Arrival::Key}, {61, Arrival::Frame}}, 12, 1, "K", true},
+        {"a close signal comes first", 0, {{7, Arrival::Signal}}, 7, 1, "S", true},
+        {"a buffer let go of, then the frame",
+         0,
+         {{2, Arrival::Answer}, {20, Arrival::Frame}},
+         20,
+         2,
+         "AF",
+         true},
+        {"nothing comes", 0, {}, -1, 1, "", true},
+        {"a frame awaited for two frames is not late yet",
+         1 - 2 * kFrame,
+         {{61, Arrival::Frame}},
+         1 + 2 * kFrame,
+         1,
+         "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t(c.arrivals);
+        t.time = 1;
+        t.frameAwaitedSince = c.awaitedSince;
+        EventWait wait(t, t, kSignalFd);
+        wait.SetFrame(kFrame);
+        EXPECT_EQ(wait.Unseen(), c.unseen);
+        try {
+            wait.SleepUntil(1 + 2 * kFrame);
+            wait.ReadIfWanted();
+            EXPECT_GE(c.endsAt, 0) << "it ended, at " << t.time;
+            EXPECT_NEAR(t.time, c.endsAt, 1e-9);
+        } catch (const WaitsForever&) {
+            EXPECT_LT(c.endsAt, 0) << "it waited with no end";
+        }
+        EXPECT_EQ(t.endless > 0, c.unseen);
+        EXPECT_LE(t.polls, c.mostPolls);
+        std::string reads;
+        for (const std::string& r : t.read) reads += r;
+        EXPECT_EQ(reads, c.reads);
+        if (!reads.empty() && reads.back() == 'F') {
+            // Seen again, and all that time was waited.
+            EXPECT_FALSE(wait.Unseen());
+            EXPECT_NEAR(wait.Waited(), c.endsAt - 1, 1e-9);
+        }
+    }
+}
+
+TEST(EventWait, PointerMotionsWhileUnseenAreReadAtMostOnceAFrame) {
+    auto arrivals = Every(2, 3, 0.001, Arrival::Motion);
+    arrivals.push_back({5, Arrival::Frame});
+    Timeline t(arrivals);
+    t.time = 1;
+    t.frameAwaitedSince = 0;
+    EventWait wait(t, t, kSignalFd);
+    wait.SetFrame(kFrame);
+    wait.SleepUntil(1 + 2 * kFrame);
+    EXPECT_NEAR(t.time, 5, 1e-9);
+    EXPECT_LE(t.read.size(), 62u);
+    EXPECT_EQ(t.read.back(), "F");
 }
 
 }  // namespace

@@ -53,8 +53,36 @@ bool EventWait::Read() {
     return came;
 }
 
+bool EventWait::Unseen() {
+    const std::optional<double> since = link_.FrameAwaitedSince();
+    return since && Settled() - *since >= kFramesUnseen * frame_;
+}
+
+bool EventWait::WaitWhileUnseen() {
+    // Polls for up to seconds, counted as waited.
+    const auto poll = [this](int count, double seconds) {
+        const int fds[2] = {signalFd_, link_.Fd()};
+        const double before = Settled();
+        const unsigned ready = clock_.Poll(fds, count, seconds);
+        waited_ += std::clamp(Settled() - before, 0.0, seconds);
+        return ready;
+    };
+    while (Unseen()) {
+        const unsigned ready = link_.Pending() ? 2u : poll(2, WaitClock::kForever);
+        // Read at most once a frame, even now: the rest of it on the signals alone.
+        const double unwatched = lastRead_ + frame_ - Settled();
+        if ((ready & 1u) != 0 || (unwatched > 0 && (poll(1, unwatched) & 1u) != 0)) {
+            readWanted_ = true;  // the pump reads, and takes the request up
+            return true;
+        }
+        if (ready != 0 && Read()) return true;
+    }
+    return false;
+}
+
 void EventWait::SleepUntil(double until) {
     link_.Flush();
+    if (WaitWhileUnseen()) return;
     double now = Settled();
     // All counted in the time the wait itself has spent, not in the clock's
     // readings: a clock that stands still or goes back meanwhile makes it

@@ -17,9 +17,17 @@
 //   connection for a frame (drawing that never sleeps), when the
 //   realisation's own regular read is due (SDL's pump, say), and, while keys
 //   held at the start are watched, once a frame to ask the keyboard.
+// - A frame asked for and not given for kFramesUnseen frames means that no
+//   one sees the show (its output off, its surface hidden, a lock over it):
+//   a compositor calls back only for what it shows. A wait then watches the
+//   connection and the close signals with no end, until the frame comes or
+//   something for the show does, whatever the wait's own length: the show
+//   draws nothing meanwhile, and no timer wakes it.
 #pragma once
 
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace zarvo {
 
@@ -27,10 +35,12 @@ namespace zarvo {
 class WaitClock {
 public:
     virtual double Now() = 0;  // monotonic seconds
-    // Waits up to seconds for one of fds (count of them, -1 for none) to
-    // be readable. Bit i set for each fds[i] that is; 0 when the time ran
-    // out (or the wait was interrupted).
+    // Waits up to seconds (kForever: with no end) for one of fds (count of
+    // them, -1 for none) to be readable. Bit i set for each fds[i] that is;
+    // 0 when the time ran out (or the wait was interrupted).
     virtual unsigned Poll(const int* fds, int count, double seconds) = 0;
+
+    static constexpr double kForever = std::numeric_limits<double>::infinity();
 
 protected:
     ~WaitClock() = default;
@@ -52,6 +62,9 @@ public:
     // just sent to it (a present's frame done and buffer let go); 0 when
     // nothing is due. Input that comes meanwhile waits no longer than that.
     virtual double AnswersDue() { return 0; }
+    // When (on the wait's clock) the last present asked for the frame the
+    // server has yet to call back for; none while no frame is awaited.
+    virtual std::optional<double> FrameAwaitedSince() { return std::nullopt; }
     // Keys held since the window appeared are still taken to be held.
     virtual bool HoldsKeys() { return false; }
     // Asks the keyboard which of them are up now.
@@ -63,6 +76,11 @@ protected:
 
 class EventWait {
 public:
+    // Frames a present waits for its frame before the show is taken to be
+    // unseen: more than a compositor busy for a moment lets pass, few enough
+    // that little is drawn for no one.
+    static constexpr int kFramesUnseen = 6;
+
     // signalFd becomes readable when the process is asked to close (-1 for
     // none); the link's Read takes that request up.
     EventWait(WaitClock& clock, EventLink& link, int signalFd);
@@ -78,8 +96,11 @@ public:
     // At a pump, or between frames of drawing: reads the connection when a
     // read is wanted.
     void ReadIfWanted();
-    // Sleeps until then (on the clock), or less as given above.
+    // Sleeps until then (on the clock), or less as given above; while the
+    // show is unseen, until it is seen again.
     void SleepUntil(double until);
+    // No one has been seeing the show since a frame was asked for.
+    bool Unseen();
 
     // How many reads were made, for tests and measurements.
     long long Reads() const { return reads_; }
@@ -92,6 +113,9 @@ private:
     double Settled();
     bool ReadWanted(double now) const;
     bool Read();
+    // While the show is unseen, waits for its frame; true when the wait is
+    // to end there (something came for the show, or a close signal).
+    bool WaitWhileUnseen();
 
     WaitClock& clock_;
     EventLink& link_;

@@ -37,13 +37,15 @@ unsigned PollClock::Poll(const int* fds, int count, double seconds) {
     pollfd watched[4];
     count = std::min(count, 4);
     for (int i = 0; i < count; ++i) watched[i] = {fds[i], POLLIN, 0};
+    const bool forever = seconds == kForever;
     const double until = MonotonicNow() + seconds;
     for (;;) {
-        const double left = std::clamp(until - MonotonicNow(), 0.0, seconds);
+        const double left = forever ? 0 : std::clamp(until - MonotonicNow(), 0.0, seconds);
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(left);
         timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
-        const int ready = ppoll(watched, static_cast<nfds_t>(count), &timeout, nullptr);
+        const int ready =
+            ppoll(watched, static_cast<nfds_t>(count), forever ? nullptr : &timeout, nullptr);
         if (ready > 0) {
             unsigned which = 0;
             for (int i = 0; i < count; ++i) {
@@ -53,7 +55,7 @@ unsigned PollClock::Poll(const int* fds, int count, double seconds) {
         }
         // Interrupted: the rest of the time is waited for, never more than
         // was asked, whatever the clock did meanwhile.
-        if (ready == 0 || errno != EINTR || left <= 0) return 0;
+        if (ready == 0 || errno != EINTR || (left <= 0 && !forever)) return 0;
     }
 }
 

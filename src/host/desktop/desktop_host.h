@@ -108,6 +108,7 @@ private:
         bool Pending() override { return link_.Pending(); }
         bool Read() override;
         double AnswersDue() override { return link_.AnswersDue(); }
+        std::optional<double> FrameAwaitedSince() override { return link_.FrameAwaitedSince(); }
         bool HoldsKeys() override { return link_.HoldsKeys(); }
         void CheckHeldKeys() override { link_.CheckHeldKeys(); }
 

@@ -234,6 +234,11 @@ double WaylandHost::AnswersDue() {
     return std::max(0.0, surface_->CommittedAt() + Waits().Frame() - MonotonicNow());
 }
 
+std::optional<double> WaylandHost::FrameAwaitedSince() {
+    if (!surface_ || !surface_->FramePending()) return std::nullopt;
+    return surface_->CommittedAt();
+}
+
 bool WaylandHost::CloseAsked() const {
     return (window_ && window_->CloseAsked()) ||
            std::any_of(covers_.begin(), covers_.end(),

@@ -62,6 +62,8 @@ private:
     bool Read() override;
     // A commit's release and frame callback come within a frame of it.
     double AnswersDue() override;
+    // Till the compositor shows the show's last commit (see EventWait).
+    std::optional<double> FrameAwaitedSince() override;
 
     // The show's window, made and configured the first time it is needed.
     const Rect& Size();
