@@ -129,7 +129,6 @@ struct SdlText::Impl {
     double Dpi = 96;
     bool NoFontSaid = false;
     bool TtfUp = false;
-    bool FontconfigUp = false;
     FcConfig* Config = nullptr;
     std::map<std::string, Family, std::less<>> Families;  // by the name the show gave
 
