@@ -21,6 +21,7 @@
 #include "host/desktop/wave_header.h"
 #include "host/host.h"
 #include "host/signals.h"
+#include "host/unique_fd.h"
 
 namespace zarvo {
 
@@ -245,14 +246,12 @@ bool Plan(SDL_RWops* file, const OpenSoundDevice& open, SDL_AudioSpec& have) {
 // whatever takes its name meanwhile; O_NONBLOCK changes nothing for the
 // reads of a regular file.
 SDL_RWops* OpenRegularFile(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    UniqueFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    FILE* file = nullptr;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
-        close(fd);
-        return nullptr;
-    }
+    if (!fd || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    FILE* file = fdopen(fd.Get(), "rb");
+    if (file == nullptr) return nullptr;
+    fd.Release();  // the file's from here on
     SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
     if (rw == nullptr) std::fclose(file);
     return rw;
