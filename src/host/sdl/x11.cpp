@@ -21,6 +21,7 @@
 
 #include "host/host.h"
 #include "host/quoted.h"
+#include "host/start_errors.h"
 #include "host/unique_fd.h"
 
 namespace zarvo {
