@@ -2,7 +2,7 @@
 // starts (its constructor and what it needs before the first frame), caught
 // by main, which prints the one line each carries and ends with the status
 // given. Nothing after the start throws these: a connection that breaks
-// during the show is a close (see show_input.h).
+// during the show ends it as a close does.
 #pragma once
 
 #include <stdexcept>
