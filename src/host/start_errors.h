@@ -1,8 +1,8 @@
 // How bringing a host up can fail: thrown by a realisation only while it
 // starts (its constructor and what it needs before the first frame) or
-// starts again at a new screen size, caught by main, which prints the one line each carries and
-// ends with the status given. Nothing after the start throws these: a connection that breaks during
-// the show ends it as a close does.
+// starts again at a new screen size, and caught by main, which prints the
+// one line each carries and ends with the status given. Nothing else throws
+// these: a connection that breaks during the show ends it as a close does.
 #pragma once
 
 #include <stdexcept>
