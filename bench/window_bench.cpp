@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "host/sdl/sdl_host.h"
+#include "host/start_errors.h"
 
 namespace {
 

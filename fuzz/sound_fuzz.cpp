@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/desktop/sound.h"
+#include "host/desktop/sound_loop.h"
 #include "host/desktop/wave_header.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "host/quoted.h"
 #include "host/sdl/sdl_host.h"
 #include "host/signals.h"
+#include "host/start_errors.h"
 #include "host/wayland/display.h"
 #include "host/wayland/wayland_host.h"
 

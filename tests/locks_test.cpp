@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -501,6 +503,52 @@ TEST(FileLock, LetGoAndRemovedWithItsHolderAndTakenFromOneThatDied) {
     EXPECT_FALSE(meanwhile.Take(places, "show-:0"));
     holder.Kill();
     EXPECT_TRUE(meanwhile.Take(places, "show-:0"));
+}
+
+// The descriptors this process has open, by number.
+std::vector<std::string> OpenDescriptors() {
+    std::vector<std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        open.push_back(entry.path().filename());
+    }
+    std::sort(open.begin(), open.end());
+    return open;
+}
+
+// Each way out of a take, held elsewhere, refused or taken and let go, leaves
+// no descriptor of its own behind.
+TEST(FileLock, EveryWayOutLeavesNoDescriptorOpen) {
+    Folder folder;
+    ASSERT_EQ(mkdir((folder / "base").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / "shared").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((folder / "shared").c_str(), 01777), 0);
+    const std::vector<LockPlace> places = {{folder / "base", {"locks"}}};
+    FileLock holder;
+    ASSERT_TRUE(holder.Take(places, "held"));
+    ASSERT_EQ(mkdir((folder / "base/locks/a-folder").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::vector<LockPlace> places;
+        const char* lock;
+    };
+    const Case cases[] = {
+        {"held by another", places, "held"},
+        {"no folder of its own", {{folder / "shared", {"locks"}}}, "free"},
+        {"no file at its name", places, "a-folder"},
+        {"taken and let go", places, "free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = OpenDescriptors();
+        {
+            FileLock lock;
+            try {
+                lock.Take(c.places, c.lock);
+            } catch (const LockUnavailable&) {
+            }
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
 }
 
 // What another user can do against this user's locks: bind every abstract

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop/sound.h"
+#include "host/desktop/sound_loop.h"
 
 namespace zarvo::testing {
 namespace {

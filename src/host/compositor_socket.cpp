@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "host/quoted.h"
+#include "host/unique_fd.h"
 
 namespace zarvo {
 
@@ -113,35 +114,28 @@ CompositorReach Listening(const CompositorNames& names, double seconds, int clos
     std::memcpy(address.sun_path, path.data(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return Failed(shown + " cannot be reached: " + ErrorText(errno));
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return Failed(shown + " cannot be reached: " + ErrorText(errno));
     const double until = Now() + seconds;
     for (;;) {
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
+        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
         const int error = errno;
         if (error == EINTR) continue;
         // A local socket's queue of connections is full: the compositor has
         // not taken one for a while.
-        if (error != EAGAIN) {
-            close(fd);
-            return Refused(error, shown);
-        }
+        if (error != EAGAIN) return Refused(error, shown);
         const double left = until - Now();
-        if (left <= 0) {
-            close(fd);
+        if (left <= 0)
             return Failed(shown + " did not take the connection within " + SecondsText(seconds) +
                           " s");
-        }
         pollfd asked{closeFd, POLLIN, 0};
         const int nap = std::min(kRetryMilliseconds, static_cast<int>(std::ceil(left * 1000)));
-        if (poll(&asked, closeFd >= 0 ? 1 : 0, nap) > 0) {
-            close(fd);
+        if (poll(&asked, closeFd >= 0 ? 1 : 0, nap) > 0)
             return {CompositorReach::CloseAsked, -1, {}};
-        }
     }
     // Blocking from here on, as libwayland's own connection is.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Reached(fd);
+    fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return Reached(fd.Release());
 }
 
 }  // namespace

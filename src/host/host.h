@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What a host's start may throw, which the Wayland realisation reaches through here.
+#include "host/start_errors.h"
 
 namespace zarvo {
 
@@ -79,12 +81,6 @@ enum class ShowEnd { Closed, Resized };
 // code that started it.
 struct ShowTerminated {
     ShowEnd Reason = ShowEnd::Closed;
-};
-
-// Thrown when the host cannot be brought up at all (no display, say).
-class HostUnavailable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // How long a start waits for a display server's answer, on X as on Wayland.

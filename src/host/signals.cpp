@@ -7,26 +7,32 @@
 
 #include <atomic>
 #include <cerrno>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
 namespace zarvo {
 
+namespace {
+
+enum class SignalAction { Close, DieOfSigterm, AsSigterm, Ignore };
 using enum SignalAction;
 
-const SignalRule kSignalTable[] = {
-    {SIGTERM, "SIGTERM", Close, DieOfSigterm},  {SIGINT, "SIGINT", Close, AsSigterm},
-    {SIGHUP, "SIGHUP", AsSigterm, AsSigterm},   {SIGQUIT, "SIGQUIT", AsSigterm, AsSigterm},
-    {SIGUSR1, "SIGUSR1", AsSigterm, AsSigterm}, {SIGUSR2, "SIGUSR2", AsSigterm, AsSigterm},
-    {SIGALRM, "SIGALRM", AsSigterm, AsSigterm}, {SIGVTALRM, "SIGVTALRM", AsSigterm, AsSigterm},
-    {SIGPROF, "SIGPROF", AsSigterm, AsSigterm}, {SIGIO, "SIGIO", AsSigterm, AsSigterm},
-    {SIGPWR, "SIGPWR", AsSigterm, AsSigterm},   {SIGXCPU, "SIGXCPU", AsSigterm, AsSigterm},
-    {SIGPIPE, "SIGPIPE", Ignore, Ignore},
+struct SignalRule {
+    int Number;
+    SignalAction Show;
+    SignalAction DisplayMode;
 };
-const std::size_t kSignalTableRows = std::size(kSignalTable);
 
-namespace {
+// The table of signals.h, row by row.
+constexpr SignalRule kSignalTable[] = {
+    {SIGTERM, Close, DieOfSigterm},  {SIGINT, Close, AsSigterm},
+    {SIGHUP, AsSigterm, AsSigterm},  {SIGQUIT, AsSigterm, AsSigterm},
+    {SIGUSR1, AsSigterm, AsSigterm}, {SIGUSR2, AsSigterm, AsSigterm},
+    {SIGALRM, AsSigterm, AsSigterm}, {SIGVTALRM, AsSigterm, AsSigterm},
+    {SIGPROF, AsSigterm, AsSigterm}, {SIGIO, AsSigterm, AsSigterm},
+    {SIGPWR, AsSigterm, AsSigterm},  {SIGXCPU, AsSigterm, AsSigterm},
+    {SIGPIPE, Ignore, Ignore},
+};
 
 // What the handlers share. The pipes are made once and never closed: a
 // handler running on another thread as the program ends still writes where
@@ -97,13 +103,6 @@ void DieOfSigtermOnAThreadOfItsOwn(void (*hush)()) {
 }
 
 }  // namespace
-
-SignalAction ActionOf(int number, SignalMode mode) {
-    for (const SignalRule& rule : kSignalTable) {
-        if (rule.Number == number) return mode == SignalMode::Show ? rule.Show : rule.DisplayMode;
-    }
-    return Ignore;
-}
 
 void InstallSignals(SignalMode mode, void (*hush)()) {
     bool dies = false;

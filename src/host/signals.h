@@ -24,25 +24,9 @@
 // (SIGHUP under nohup) stays ignored.
 #pragma once
 
-#include <cstddef>
-
 namespace zarvo {
 
 enum class SignalMode { Show, DisplayMode };
-enum class SignalAction { Close, DieOfSigterm, AsSigterm, Ignore };
-
-struct SignalRule {
-    int Number;
-    const char* Name;
-    SignalAction Show;
-    SignalAction DisplayMode;
-};
-
-// The table above, row by row.
-extern const SignalRule kSignalTable[];
-extern const std::size_t kSignalTableRows;
-
-SignalAction ActionOf(int number, SignalMode mode);
 
 void HushSound();
 

@@ -41,9 +41,8 @@ int MillisecondsUntil(double when, double now) {
 }  // namespace
 
 Watchdog::Watchdog(int closeFd, std::function<void()> lastRites)
-    : closeFd_(closeFd), lastRites_(std::move(lastRites)) {
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::system_error(errno, std::generic_category());
+    : closeFd_(closeFd), lastRites_(std::move(lastRites)), wake_(OpenPipe(O_CLOEXEC | O_NONBLOCK)) {
+    if (!wake_.Read) throw std::system_error(errno, std::generic_category());
     thread_ = std::thread([this] { Watch(); });
 }
 
@@ -53,10 +52,8 @@ Watchdog::~Watchdog() {
         stopping_ = true;
     }
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(wake_.Write.Get(), &byte, 1);
     thread_.join();
-    close(wake_[0]);
-    close(wake_[1]);
 }
 
 void Watchdog::Arm(double seconds, std::string line, int status) {
@@ -68,7 +65,7 @@ void Watchdog::Arm(double seconds, std::string line, int status) {
         status_ = status;
     }
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(wake_[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(wake_.Write.Get(), &byte, 1);
 }
 
 void Watchdog::Disarm() {
@@ -107,11 +104,11 @@ void Watchdog::Watch() {
             EndNow();
             _exit(0);
         }
-        pollfd watched[2] = {{wake_[0], POLLIN, 0}, {closeFd_, POLLIN, 0}};
+        pollfd watched[2] = {{wake_.Read.Get(), POLLIN, 0}, {closeFd_, POLLIN, 0}};
         const nfds_t count = closeFd_ >= 0 && std::isinf(closeBy) ? 2 : 1;
         const int ready = poll(watched, count, MillisecondsUntil(std::min(stageBy, closeBy), now));
         if (ready < 0 && errno != EINTR) return;
-        if ((watched[0].revents & POLLIN) != 0) Drain(wake_[0]);
+        if ((watched[0].revents & POLLIN) != 0) Drain(wake_.Read.Get());
         if (count == 2 && watched[1].revents != 0) {
             // Watched no more from here on: nothing needs reading from it.
             closeBy = WatchdogNow() + kCloseGraceSeconds;

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "host/unique_fd.h"
+
 namespace zarvo {
 
 // How long a request to close may take before the process is ended for it:
@@ -41,7 +43,7 @@ private:
 
     int closeFd_;
     std::function<void()> lastRites_;
-    int wake_[2] = {-1, -1};  // wakes the watch for a new stage, or to stop
+    PipeEnds wake_;  // wakes the watch for a new stage, or to stop
 
     std::mutex mutex_;
     bool stopping_ = false;

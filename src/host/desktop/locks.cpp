@@ -20,6 +20,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
+
+#include "host/unique_fd.h"
 
 namespace zarvo {
 
@@ -130,37 +133,37 @@ const char* Unsafe(int fd, bool last) {
 }
 
 struct OpenFolder {
-    int Fd = -1;
+    UniqueFd Fd;
     std::string Path;
 };
 
-// The place's folder, opened and checked; Fd -1 and why in Path otherwise.
+// The place's folder, opened and checked; no Fd, and why after the Path,
+// otherwise.
 OpenFolder Open(const LockPlace& place) {
-    OpenFolder folder{-1, place.Base};
+    OpenFolder folder{UniqueFd(open(place.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                      place.Base};
     // Each folder may be reached through a link (a home often is, and a
     // ~/.cache): what it leads to is checked, and a link in a folder that no
     // one else may write in is this user's own. The lock file is never one.
-    int fd = open(place.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const char* why = fd < 0 ? std::strerror(errno) : Unsafe(fd, place.Within.empty());
+    const char* why =
+        !folder.Fd ? std::strerror(errno) : Unsafe(folder.Fd.Get(), place.Within.empty());
     for (std::size_t i = 0; why == nullptr && i < place.Within.size(); ++i) {
         const std::string& name = place.Within[i];
         folder.Path += "/" + name;
-        if (mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (mkdirat(folder.Fd.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
             why = std::strerror(errno);
             break;
         }
-        const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        UniqueFd inner(openat(folder.Fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const int error = errno;
-        close(fd);
-        fd = inner;
-        why = fd < 0 ? std::strerror(error) : Unsafe(fd, i + 1 == place.Within.size());
+        folder.Fd = std::move(inner);
+        why = !folder.Fd ? std::strerror(error)
+                         : Unsafe(folder.Fd.Get(), i + 1 == place.Within.size());
     }
     if (why != nullptr) {
-        if (fd >= 0) close(fd);
+        folder.Fd.Reset();
         folder.Path += std::string(": ") + why;
-        return folder;
     }
-    folder.Fd = fd;
     return folder;
 }
 
@@ -168,13 +171,44 @@ OpenFolder OpenFirst(const std::vector<LockPlace>& places) {
     std::string tried;
     for (const LockPlace& place : places) {
         OpenFolder folder = Open(place);
-        if (folder.Fd >= 0) return folder;
+        if (folder.Fd) return folder;
         // $HOME is often the home the user database names: said once.
         if (tried.find(folder.Path) == std::string::npos) {
             tried += (tried.empty() ? "" : "; ") + folder.Path;
         }
     }
     throw LockUnavailable("no folder of this user's own to keep it in (" + tried + ")");
+}
+
+// The lock file of that name in folder, opened and seen to be a file (held
+// says which): never through a link, and without waiting should a FIFO have
+// been put there. Throws LockUnavailable, naming path, when it cannot be.
+UniqueFd OpenLockFile(int folder, const std::string& name, const std::string& path,
+                      struct stat& held) {
+    UniqueFd fd(openat(folder, name.c_str(),
+                       O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd) throw LockUnavailable(path + ": " + std::strerror(errno));
+    if (fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode))
+        throw LockUnavailable(path + ": not a file");
+    return fd;
+}
+
+// Locks the file open at fd without waiting: false when another holder has
+// it. Throws LockUnavailable, naming path, when it cannot be locked at all.
+bool LockNow(int fd, const std::string& path) {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        if (errno != EINTR) throw LockUnavailable(path + ": " + std::strerror(errno));
+    }
+    return true;
+}
+
+// Whether the name still leads to the file held: the holder before removes
+// it as it lets go (see ~FileLock), maybe between the open and the lock.
+bool StillNamed(int folder, const std::string& name, const struct stat& held) {
+    struct stat named {};
+    return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 }  // namespace
@@ -274,58 +308,30 @@ std::vector<LockPlace> LockPlaces(uid_t uid) {
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) {
-        // Removed while still held: a start that opened it meanwhile finds,
-        // once it has the lock, that the name leads elsewhere, and tries again.
-        unlinkat(folder_, name_.c_str(), 0);
-        close(fd_);
-    }
-    if (folder_ >= 0) close(folder_);
+    // Removed while still held: a start that opened it meanwhile finds,
+    // once it has the lock, that the name leads elsewhere, and tries again.
+    if (fd_) unlinkat(folder_.Get(), name_.c_str(), 0);
 }
 
 bool FileLock::Take(const std::vector<LockPlace>& places, const std::string& name) {
-    if (fd_ >= 0) return true;
-    const OpenFolder folder = OpenFirst(places);
+    if (fd_) return true;
+    OpenFolder folder = OpenFirst(places);
     const std::string path = folder.Path + "/" + name;
-    const auto fail = [&](const std::string& why) {
-        close(folder.Fd);
-        return LockUnavailable(path + ": " + why);
-    };
     // The holder removes the file as it ends: a file opened just before
     // then is one no one will look for again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Non-blocking, should a FIFO have been put there.
-        const int fd = openat(folder.Fd, name.c_str(),
-                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                              0600);
-        if (fd < 0) throw fail(std::strerror(errno));
         struct stat held{};
-        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            close(fd);
-            throw fail("not a file");
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            close(fd);
-            if (error == EWOULDBLOCK) {
-                close(folder.Fd);
-                return false;
-            }
-            if (error == EINTR) continue;
-            throw fail(std::strerror(error));
-        }
-        struct stat named{};
-        if (fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-            folder_ = folder.Fd;
-            fd_ = fd;
+        UniqueFd fd = OpenLockFile(folder.Fd.Get(), name, path, held);
+        if (!LockNow(fd.Get(), path)) return false;
+        if (StillNamed(folder.Fd.Get(), name, held)) {
+            folder_ = std::move(folder.Fd);
+            fd_ = std::move(fd);
             name_ = name;
             path_ = path;
             return true;
         }
-        close(fd);
     }
-    throw fail("replaced every time it was locked");
+    throw LockUnavailable(path + ": replaced every time it was locked");
 }
 
 bool DisplaySoundLock::Mine(std::string_view display) {

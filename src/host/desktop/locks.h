@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/unique_fd.h"
+
 namespace zarvo {
 
 // What a display's locks are named after: "HOST:N", the display's server
@@ -82,13 +84,13 @@ public:
     // Throws LockUnavailable when it cannot be had either way (no place is
     // usable, the file cannot be made or locked).
     bool Take(const std::vector<LockPlace>& places, const std::string& name);
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return static_cast<bool>(fd_); }
     // The held lock's file.
     const std::string& Path() const { return path_; }
 
 private:
-    int folder_ = -1;
-    int fd_ = -1;
+    UniqueFd folder_;
+    UniqueFd fd_;
     std::string name_;
     std::string path_;
 };

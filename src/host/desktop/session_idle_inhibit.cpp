@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 
+#include "host/unique_fd.h"
+
 namespace zarvo {
 
 namespace {
@@ -38,17 +40,8 @@ void Close(DBusConnection* bus) {
 }  // namespace
 
 struct SessionIdleInhibit::Shared {
-    explicit Shared(std::string address) : Address(std::move(address)) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-            WakeRead = ends[0];
-            WakeWrite = ends[1];
-        }
-    }
-    ~Shared() {
-        if (WakeRead >= 0) close(WakeRead);
-        if (WakeWrite >= 0) close(WakeWrite);
-    }
+    explicit Shared(std::string address)
+        : Address(std::move(address)), Wake(OpenPipe(O_CLOEXEC | O_NONBLOCK)) {}
 
     bool LetGo() {
         std::lock_guard<std::mutex> held(Lock);
@@ -61,7 +54,7 @@ struct SessionIdleInhibit::Shared {
     }
 
     const std::string Address;
-    int WakeRead = -1, WakeWrite = -1;  // the show's thread wakes the asking one
+    const PipeEnds Wake;  // the show's thread wakes the asking one
 
     std::mutex Lock;
     std::condition_variable Changed;
@@ -113,7 +106,7 @@ std::optional<dbus_uint32_t> AskAndHold(DBusConnection* bus, SessionIdleInhibit:
         if (shared.LetGo()) break;
         // The bus gone: its socket is closed, and its number may be another's.
         if (!dbus_connection_get_is_connected(bus)) return std::nullopt;
-        pollfd watched[2] = {{socket, POLLIN, 0}, {shared.WakeRead, POLLIN, 0}};
+        pollfd watched[2] = {{socket, POLLIN, 0}, {shared.Wake.Read.Get(), POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -172,7 +165,7 @@ bool AsksSessionForIdle(bool compositorInhibits, const std::string& busAddress,
 
 SessionIdleInhibit::SessionIdleInhibit(const std::string& busAddress)
     : shared_(std::make_shared<Shared>(busAddress)) {
-    if (shared_->WakeRead < 0) return;
+    if (!shared_->Wake.Read) return;
     asking_ = std::thread([shared = shared_] { Ask(*shared); });
 }
 
@@ -181,7 +174,7 @@ SessionIdleInhibit::~SessionIdleInhibit() {
     std::unique_lock<std::mutex> held(shared_->Lock);
     shared_->LettingGo = true;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(shared_->WakeWrite, &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(shared_->Wake.Write.Get(), &byte, 1);
     shared_->Changed.wait_for(held, std::chrono::duration<double>(kLettingGo),
                               [this] { return shared_->Done || shared_->InHandshake; });
     const bool done = shared_->Done;

@@ -10,6 +10,7 @@
 
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/x11.h"
+#include "host/start_errors.h"
 
 namespace zarvo {
 

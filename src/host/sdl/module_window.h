@@ -32,8 +32,6 @@ public:
     _XDisplay* XDisplay() const { return xDisplay_; }
     unsigned long Id() const { return id_; }
     Rect Bounds() const { return bounds_; }  // what is drawn, at (0, 0)
-    // The window is larger than what is drawn of it.
-    bool Clipped() const { return width_ > bounds_.Width() || height_ > bounds_.Height(); }
     int Depth() const { return depth_; }
 
     // After a change of size is reported: true when the window now has

@@ -10,6 +10,7 @@
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/show_stage.h"
 #include "host/sdl/window_stage.h"
+#include "host/start_errors.h"
 
 namespace zarvo {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/start_errors.h"
 
 namespace zarvo {
 

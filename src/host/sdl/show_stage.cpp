@@ -7,6 +7,7 @@
 #include "host/sdl/sdl_video.h"
 #include "host/sdl/show_window.h"
 #include "host/sdl/xscreensaver_nudge.h"
+#include "host/start_errors.h"
 
 namespace zarvo {
 

@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "host/sdl/sdl_video.h"
+#include "host/start_errors.h"
 
 namespace zarvo {
 

@@ -29,7 +29,6 @@ public:
     // without a copy, pitch in pixels; null when it is to keep its own.
     Pixel* Storage() const { return storage_; }
     int StoragePitch() const { return pitch_; }
-    bool SharesMemory() const { return shared_; }
 
     void Put(const Raster& screen, const DamageList& changed) override;
     void PutOver(const Raster& patch, int x, int y) override;

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/sdl/module_window.h"
 #include "host/sdl/sdl_video.h"
+#include "host/start_errors.h"
 
 namespace zarvo {
 

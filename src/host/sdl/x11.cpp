@@ -21,6 +21,8 @@
 
 #include "host/host.h"
 #include "host/quoted.h"
+#include "host/start_errors.h"
+#include "host/unique_fd.h"
 
 namespace zarvo {
 
@@ -107,22 +109,19 @@ class QuietStderr {
 public:
     QuietStderr() {
         std::fflush(stderr);
-        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
-        if (nowhere >= 0) close(nowhere);
+        saved_.Reset(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+        const UniqueFd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (saved_ && nowhere) dup2(nowhere.Get(), STDERR_FILENO);
     }
     ~QuietStderr() {
         std::fflush(stderr);
-        if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
+        if (saved_) dup2(saved_.Get(), STDERR_FILENO);
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
 
 private:
-    int saved_ = -1;
+    UniqueFd saved_;
 };
 
 struct Attempt {

@@ -4,7 +4,6 @@
 // end the process: those questions go to X itself.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "host/host.h"
@@ -13,21 +12,6 @@
 struct _XDisplay;
 
 namespace zarvo {
-
-// The window a module was given cannot be drawn into (there is no such
-// window, say): one line for stderr, and exit status 2.
-class WindowUnusable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The window a module was given went away after it was found there, before
-// the show could start in it: the program ends as when the window goes
-// during the show, quietly with status 0.
-class WindowGone : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct DisplayFacts {
     int Depth = 24;  // bits per pixel of the default visual
