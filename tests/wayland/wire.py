@@ -44,6 +44,7 @@ class Client:
         self._next_id = 2
         self._incoming = b""
         self._globals = {}
+        self.every_global = []  # (name, interface, version) of each, in the order named
         self._listeners = {}
         self._waiting = set()  # wl_display.sync callbacks not yet done
         self._registry = self.new_id()
@@ -69,9 +70,15 @@ class Client:
         self._next_id += 1
         return self._next_id - 1
 
-    def send(self, target, opcode, payload=b""):
+    def send(self, target, opcode, payload=b"", fds=()):
+        """A request; fds, file descriptors it passes (wl_shm's pool), go with it."""
         size = 8 + len(payload)
-        self._socket.sendall(struct.pack("<II", target, size << 16 | opcode) + payload)
+        message = struct.pack("<II", target, size << 16 | opcode) + payload
+        if fds:
+            self._socket.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS,
+                                              struct.pack("<%di" % len(fds), *fds))])
+        else:
+            self._socket.sendall(message)
 
     def listen(self, target, handler):
         """handler(opcode, body) for every event of object target."""
@@ -116,6 +123,7 @@ class Client:
             interface = body[8:8 + length - 1].decode()
             version = struct.unpack_from("<I", body, 8 + length + (-length % 4))[0]
             self._globals.setdefault(interface, (name, version))
+            self.every_global.append((name, interface, version))
 
     def _dispatch(self):
         while len(self._incoming) >= 8:

@@ -36,6 +36,9 @@ public:
     std::deque<ShowInput>& Events() { return events_; }
     void HidePointer(bool hidden);
     bool HoldsKeys() const { return held_.Any(); }
+    // The keyboard came to one of the program's surfaces and has gone from
+    // them since (to a locker, say).
+    bool KeyboardTaken() const { return hadKeyboard_ && !hasKeyboard_; }
 
     wl_pointer* Pointer() const { return pointer_; }
     // The surface the pointer is over, null when none of the program's.
@@ -73,6 +76,7 @@ private:
     wl_surface* pointerFocus_ = nullptr;
     std::uint32_t enterSerial_ = 0;
     bool hidden_ = false;
+    bool hadKeyboard_ = false, hasKeyboard_ = false;
     HeldKeys held_;
     std::deque<ShowInput> events_;
 };
