@@ -179,8 +179,9 @@ class Compositor:
 
     # --- programs on it -------------------------------------------------------
 
-    def start(self, program, env=None):
-        """Starts program (a path or argv) on the compositor, with no X display."""
+    def start(self, program, env=None, pass_fds=()):
+        """Starts program (a path or argv) on the compositor, with no X display;
+        pass_fds, descriptors it inherits (a connection handed over)."""
         argv = [program] if isinstance(program, str) else list(program)
         full = self.base_env()
         for name, value in (env or {}).items():
@@ -192,7 +193,8 @@ class Compositor:
         out = open(os.path.join(self.top, "out%d" % n), "wb")
         err = open(os.path.join(self.top, "err%d" % n), "wb")
         process = subprocess.Popen(self.as_user(argv), env=full, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, start_new_session=True)
+                                   stdout=out, stderr=err, start_new_session=True,
+                                   pass_fds=pass_fds)
         out.close()
         err.close()
         process.outputs = (os.path.join(self.top, "out%d" % n), os.path.join(self.top, "err%d" % n))
