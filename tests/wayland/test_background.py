@@ -18,22 +18,6 @@ ZARVO = compositors.harness.binary()
 WINDOW = (100, 80, 300, 200)  # left, top, width, height of a floating window
 
 
-def outside(shot, box):
-    """shot with box (left, top, width, height) made black: what lies around it."""
-    width, height, data = shot
-    left, top, w, h = box
-    out = bytearray(data)
-    for y in range(top, top + h):
-        out[(y * width + left) * 3:(y * width + left + w) * 3] = bytes(3 * w)
-    return width, height, bytes(out)
-
-
-def bare(shot):
-    """Nothing of a client's on it: one colour all over, not black (sway's own)."""
-    data = shot[2]
-    return data[:3] != b"\0\0\0" and data == data[:3] * (len(data) // 3)
-
-
 class OnSway(unittest.TestCase):
     def open_window(self, c):
         """weston-flower floating at WINDOW on the first output, with no border."""
@@ -66,13 +50,14 @@ class OnSway(unittest.TestCase):
             # Around the window, X's title but for the cursor (sway draws it
             # into the output: at most its 16 x 24 pixels).
             around = c.wait_for_screen(
-                lambda s: shows.differences(outside(s, WINDOW), outside(title, WINDOW))[0] <= 384,
+                lambda s: shows.differences(shows.blanked(s, WINDOW),
+                                            shows.blanked(title, WINDOW))[0] <= 384,
                 20, output="HEADLESS-1")
             self.assertIsNotNone(around, "the show is not seen around the window")
             # The window over it: its flower, not the show, where it lies (the
             # show seen through the clear part around the petals).
             within = shows.differences(around, title)[0] - shows.differences(
-                outside(around, WINDOW), outside(title, WINDOW))[0]
+                shows.blanked(around, WINDOW), shows.blanked(title, WINDOW))[0]
             self.assertGreater(within, WINDOW[2] * WINDOW[3] // 10, "the show is over the window")
             # Input is the desktop's: a key and a click over the background end nothing.
             c.key("space")
@@ -82,7 +67,7 @@ class OnSway(unittest.TestCase):
             os.kill(show.pid, signal.SIGTERM)
             self.assertEqual(c.wait_exit(show, 10), -signal.SIGTERM)
             self.assertEqual(c.output(show), ("", ""))
-            self.assertIsNotNone(c.wait_for_screen(bare, 10, output="HEADLESS-2"),
+            self.assertIsNotNone(c.wait_for_screen(shows.bare, 10, output="HEADLESS-2"),
                                  "a show stayed on HEADLESS-2")
 
     def test_one_output_named_by_the_locker_on_the_connection_it_hands_over(self):
@@ -98,7 +83,7 @@ class OnSway(unittest.TestCase):
             shot = c.wait_for_screen(lambda s: shows.differences(s, on_x)[0] == 0, 20,
                                      output="HEADLESS-2")
             self.assertIsNotNone(shot, "no title card as X's on HEADLESS-2: %s" % (c.output(show),))
-            self.assertTrue(bare(c.screenshot("HEADLESS-1")), "a show on HEADLESS-1 too")
+            self.assertTrue(shows.bare(c.screenshot("HEADLESS-1")), "a show on HEADLESS-1 too")
             os.kill(show.pid, signal.SIGTERM)
             self.assertEqual(c.wait_exit(show, 10), -signal.SIGTERM)
             self.assertEqual(c.output(show), ("", ""))

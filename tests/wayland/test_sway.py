@@ -4,6 +4,7 @@ no window of sway's) as the X show draws it, black over every other output,
 those outputs followed as they come, change and go, the frame rate in its
 corner with --fps, ended by a key, one copy at a time."""
 
+import json
 import os
 import signal
 import sys
@@ -23,27 +24,10 @@ def title_on(c, output=None):
     return shot
 
 
-def bare(shot):
-    """Whether nothing of any client's lies on the output: all of it sway's own
-    clear colour, one grey (the covers are black)."""
-    data = shot[2]
-    return data[:3] != b"\0\0\0" and data == data[:3] * (len(data) // 3)
-
-
 def outputs_of(c):
     """The outputs the show (or its covers) lie on, as the screenshots show."""
-    names = [o["name"] for o in __import__("json").loads(c.swaymsg("-t", "get_outputs"))]
-    return sorted(n for n in names if not bare(c.screenshot(n)))
-
-
-def blanked(shot, box):
-    """shot with the pixels of box (left, top, width, height) black."""
-    width, height, data = shot
-    left, top, w, h = box
-    out = bytearray(data)
-    for y in range(top, top + h):
-        out[(y * width + left) * 3:(y * width + left + w) * 3] = bytes(3 * w)
-    return width, height, bytes(out)
+    names = [o["name"] for o in json.loads(c.swaymsg("-t", "get_outputs"))]
+    return sorted(n for n in names if not shows.bare(c.screenshot(n)))
 
 
 class Show(unittest.TestCase):
@@ -79,12 +63,12 @@ class Show(unittest.TestCase):
             shot = c.wait_for_screen(
                 lambda s: shows.has_title(s) and shows.picture.white_pixels(s, corner) > 150, 15)
             self.assertIsNotNone(shot, "no title with the frame rate in its corner")
-            count, first = shows.differences(blanked(shot, corner),
-                                             blanked(on_x, corner))
+            count, first = shows.differences(shows.blanked(shot, corner),
+                                             shows.blanked(on_x, corner))
             self.assertEqual(count, 0, "unlike X's title outside the corner: %s" % first)
-            before = blanked(shot, (0, 0, 800, 600 - 90))
+            before = shows.blanked(shot, (0, 0, 800, 600 - 90))
             changed = c.wait_for_screen(
-                lambda s: blanked(s, (0, 0, 800, 600 - 90)) != before, 5)
+                lambda s: shows.blanked(s, (0, 0, 800, 600 - 90)) != before, 5)
             self.assertIsNotNone(changed, "the frame rate did not change")
             c.key("space")
             self.assertEqual(c.wait_exit(show, 5), 0)
@@ -247,7 +231,7 @@ class Ending(unittest.TestCase):
         with compositors.Sway() as c:
             holding = c.hold_key("Control_L", 5)
             show = c.start(ZARVO, {"DISPLAY": None})
-            shown = c.wait_for_screen(lambda s: not bare(s), 15)
+            shown = c.wait_for_screen(lambda s: not shows.bare(s), 15)
             self.assertTrue(shown, "no window came: %s" % (c.output(show),))
             self.assertIsNone(holding.poll(), "the key was let go before the window came")
             self.assertEqual(holding.wait(10), 0)
