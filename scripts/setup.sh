@@ -7,7 +7,8 @@
 # with, with D-Bus's session tools, and strace (which holds the program at a
 # chosen call); for scripts/measure-show, XScreenSaver's xspirograph and the X
 # protocol for Python; the Wayland compositors the show is tried on (sway,
-# weston, XWayland, wayfire, kwin, mutter, cage) and their screenshot and key
+# weston, XWayland, wayfire, kwin, mutter, cage), the idle tool and locker the
+# screen saver is tried with (swayidle, swaylock), and their screenshot and key
 # tools (grim, wtype; for mutter, PipeWire and GStreamer to read its screen
 # cast, and Python's D-Bus and GLib bindings to drive its remote desktop and
 # kwin's screenshots; and a stand-in GNOME session manager). With
@@ -24,7 +25,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
-             sway weston grim wtype xwayland wayfire kwin-wayland mutter cage
+             sway weston grim wtype xwayland wayfire kwin-wayland mutter cage swayidle swaylock
              pipewire-bin wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
              python3-dbus python3-gi)
 fi

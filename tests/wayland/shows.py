@@ -104,3 +104,8 @@ def bare(shot):
     that is not black (a compositor's own clear colour; covers are black)."""
     data = shot[2]
     return data[:3] != b"\0\0\0" and data == data[:3] * (len(data) // 3)
+
+
+def one_colour(shot, colour):
+    """Whether every pixel of shot is colour (r, g, b)."""
+    return shot[2] == bytes(colour) * (len(shot[2]) // 3)

@@ -21,18 +21,6 @@ RED = (255, 0, 0)
 BLUE = (0, 0, 255)
 
 
-def one_colour(shot, colour):
-    return shot[2] == bytes(colour) * (len(shot[2]) // 3)
-
-
-class UserLayer(compositors.UserClient):
-    """A layer surface of the test's own, made as the compositor's user."""
-
-    def __init__(self, c, *arguments):
-        super().__init__(c, "layer_client", "LayerSurface", os.path.join(c.runtime, c.socket),
-                         *arguments)
-
-
 class OnSway(unittest.TestCase):
     def test_above_a_panel_and_a_full_screen_window_on_another_output(self):
         on_x = shows.x_title(ZARVO, 800, 600)
@@ -47,8 +35,8 @@ class OnSway(unittest.TestCase):
             self.assertEqual([(v["output"], v["fullscreen_mode"]) for v in views],
                              [("HEADLESS-2", 1)])
             # A panel as tall as the output, pushing windows aside.
-            with UserLayer(c, "top", RED, 0, 0, layer_client.EVERY_EDGE, 600, "HEADLESS-1"):
-                self.assertIsNotNone(c.wait_for_screen(lambda s: one_colour(s, RED), 5,
+            with compositors.UserLayer(c, "top", RED, 0, 0, layer_client.EVERY_EDGE, 600, "HEADLESS-1"):
+                self.assertIsNotNone(c.wait_for_screen(lambda s: shows.one_colour(s, RED), 5,
                                                        output="HEADLESS-1"))
                 show = c.start(ZARVO, {"DISPLAY": None})
                 title = c.wait_for_screen(shows.has_title, 15, output="HEADLESS-1")
@@ -61,7 +49,7 @@ class OnSway(unittest.TestCase):
                 self.assertEqual(c.wait_exit(show, 5), 0)
                 self.assertEqual(c.output(show), ("", ""))
                 # What was under it is seen again.
-                self.assertIsNotNone(c.wait_for_screen(lambda s: one_colour(s, RED), 5,
+                self.assertIsNotNone(c.wait_for_screen(lambda s: shows.one_colour(s, RED), 5,
                                                        output="HEADLESS-1"))
                 self.assertIsNotNone(c.wait_for_screen(lambda s: not shows.all_black(s), 5,
                                                        output="HEADLESS-2"))
@@ -71,8 +59,8 @@ class OnKWin(unittest.TestCase):
     def test_above_an_overlay_made_before_it(self):
         on_x = shows.x_title(ZARVO, 800, 600)
         with compositors.KWin(800, 600) as c:
-            with UserLayer(c, "overlay", RED):
-                self.assertIsNotNone(c.wait_for_screen(lambda s: one_colour(s, RED), 10),
+            with compositors.UserLayer(c, "overlay", RED):
+                self.assertIsNotNone(c.wait_for_screen(lambda s: shows.one_colour(s, RED), 10),
                                      "the test's overlay is not seen")
                 show = c.start(ZARVO, {"DISPLAY": None})
                 title = c.wait_for_screen(shows.has_title, 20)
@@ -81,7 +69,7 @@ class OnKWin(unittest.TestCase):
                 self.assertEqual(count, 0, "title card unlike X's: %s" % first)
                 c.key("space")
                 self.assertEqual(c.wait_exit(show, 5), 0)
-                self.assertIsNotNone(c.wait_for_screen(lambda s: one_colour(s, RED), 10))
+                self.assertIsNotNone(c.wait_for_screen(lambda s: shows.one_colour(s, RED), 10))
 
 
 if __name__ == "__main__":

@@ -79,12 +79,13 @@ void SeatInput::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surfac
     // Held as the keyboard came to the show: pressed before it.
     const auto* key = static_cast<const std::uint32_t*>(keys->data);
     auto* self = static_cast<SeatInput*>(data);
-    self->hadKeyboard_ = self->hasKeyboard_ = true;
+    self->hadKeyboard_ = true;
     self->Take(ShowInput::Came({key, key + keys->size / sizeof *key}));
 }
 
 void SeatInput::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-    static_cast<SeatInput*>(data)->hasKeyboard_ = false;
+    auto* self = static_cast<SeatInput*>(data);
+    self->keyboardLeft_ = self->hadKeyboard_;
 }
 
 void SeatInput::KeyEvent(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
