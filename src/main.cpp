@@ -216,6 +216,11 @@ int main(int argc, char** argv) {
     if (wayland) {
         if (std::optional<int> status = OnWayland(mode, sound, invocation.framesPerSecond))
             return *status;
+        // No compositor after all: on X, with the mode's own signals.
+        if (starter) {
+            zarvo::ForgetSignals();
+            zarvo::InstallSignals(mode.Signals);
+        }
     }
     return RunShows([&] {
         return Told(std::make_unique<zarvo::SdlHost>(zarvo::ShowPlace{

@@ -139,7 +139,7 @@ void UninstallSignals() {
     }
 }
 
-void ForgetSignalsAfterFork() {
+void ForgetSignals() {
     UninstallSignals();
     for (int* end : {&readEnd, &writeEnd, &watchReadEnd, &watchWriteEnd}) {
         if (*end >= 0) close(*end);

@@ -98,7 +98,7 @@ bool Shows::Start(const Output& output, bool keyboard, OutputShowsEnd& child) {
         // child, not even by its destructor's requests, so let go of unused.
         close(display_->Fd());
         (void)display_.release();
-        ForgetSignalsAfterFork();
+        ForgetSignals();
         SayShown();  // not this process's to say: closes it here
         SetShownFd(shown[1]);
         child.Child = true;
