@@ -43,6 +43,11 @@ void SayShown() {
     shownFd = -1;
 }
 
+void ForgetShown() {
+    if (shownFd >= 0) close(shownFd);
+    shownFd = -1;
+}
+
 int AwaitShown(int readFd, pid_t child, double seconds) {
     const double until = Now() + seconds;
     for (;;) {

@@ -31,5 +31,7 @@ void SetShownFd(int fd);
 bool ShownAwaited();
 // Tells whoever waits that the show is up, once; nothing after.
 void SayShown();
+// Lets go of it unsaid: in a child forked that is not the one to say it.
+void ForgetShown();
 
 }  // namespace zarvo

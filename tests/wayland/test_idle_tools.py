@@ -79,6 +79,36 @@ class WithSwayidle(unittest.TestCase):
                     for client in stack:
                         client.close()
 
+    def test_the_command_returns_once_the_show_is_on_every_output(self):
+        # Every connection made slow (strace holds each connect() 1.5 s): the
+        # command that detaches ends only after the shows' own connections,
+        # each made past the start's, have been made and their surfaces put up.
+        compositors.require("strace")
+        delay = 1.5
+        with compositors.Sway([(800, 600), (640, 480)]) as c:
+            trace = os.path.join(c.home, "trace")
+            c.start(["strace", "-f", "-ttt", "-o", trace, "-e", "trace=exit_group,connect",
+                     "-e", "inject=connect:delay_exit=%d" % (delay * 1e6), ZARVO, "-f"],
+                    {"DISPLAY": None})
+
+            def events():
+                with open(trace) as f:
+                    lines = [line.split() for line in f]
+                # The command is the process the others are forked from: the first.
+                command = min((w[0] for w in lines), key=int, default=None)
+                ended = [float(w[1]) for w in lines if w[0] == command and "exit_group" in w[2]]
+                shows_connected = [float(w[1]) + delay for w in lines
+                                   if w[0] != command and w[2].startswith("connect(")
+                                   and "wayland-" in " ".join(w)]
+                return ended, shows_connected
+
+            self.assertTrue(compositors.harness.wait_until(
+                lambda: events()[0] and len(events()[1]) >= 2, 30), "no show for each output")
+            ended, connected = events()
+            self.assertGreater(ended[0], max(connected), "the command ended before the shows")
+            c.key("space")
+            self.assertTrue(compositors.harness.wait_until(lambda: not c.running(ZARVO), 5))
+
     def test_with_no_lock_a_key_ends_it(self):
         with compositors.Sway([(800, 600), (640, 480)]) as c:
             status = os.path.join(c.home, "status")

@@ -99,7 +99,7 @@ bool Shows::Start(const Output& output, bool keyboard, OutputShowsEnd& child) {
         close(display_->Fd());
         (void)display_.release();
         ForgetSignals();
-        SayShown();  // not this process's to say: closes it here
+        ForgetShown();  // not this process's to say
         SetShownFd(shown[1]);
         child.Child = true;
         child.Output = output.Label;
