@@ -8,7 +8,8 @@
 # (which holds the program at a chosen call); for scripts/measure-show,
 # XScreenSaver's xspirograph and the X protocol for Python; the Wayland
 # compositors the show is tried on (sway, weston, XWayland, wayfire, kwin,
-# mutter, cage) and their screenshot and key tools (grim, wtype; for mutter,
+# mutter, cage), the idle tool and locker the screen saver is tried with
+# (swayidle, swaylock), and their screenshot and key tools (grim, wtype; for mutter,
 # PipeWire and GStreamer to read its screen cast, and Python's D-Bus and GLib
 # bindings to drive its remote desktop and kwin's screenshots; KDE's protocol
 # descriptions, which the kwin tests' own client reads to drive its outputs;
@@ -26,7 +27,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian appstream man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
              xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
-             sway swaylock weston grim wtype xwayland wayfire kwin-wayland mutter cage
+             sway swaylock swayidle weston grim wtype xwayland wayfire kwin-wayland mutter cage
              pipewire-bin wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
              python3-dbus python3-gi plasma-wayland-protocols)
 fi

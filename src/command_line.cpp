@@ -11,25 +11,25 @@
 namespace zarvo {
 namespace {
 
-constexpr const char* Usage = "usage: zarvo [-root | -window-id ID | -window] [OPTION]...";
+constexpr const char* Usage = "usage: zarvo [-f | -root | -window-id ID | -window] [OPTION]...";
 
 constexpr const char* Help =
-    "usage: zarvo [-root | -window-id ID | -window [-geometry WxH+X+Y]] [-x11]\n"
+    "usage: zarvo [-f | -root | -window-id ID | -window [-geometry WxH+X+Y]] [-x11]\n"
     "             [-display NAME] [-fps | -no-fps] [--sound FILE | --no-sound]\n"
     "       zarvo --help | --version         (every option: one dash or two)\n"
     "Alone: the show full-screen on $WAYLAND_DISPLAY's compositor, else on $DISPLAY\n"
     "(--x11: on X anyway), ended by a key or a click, one copy per user and display.\n"
+    "  -f, -daemonize for idle tools: every output, detached, holding no idle off\n"
     "  -window        an ordinary X window, 800 x 600 or -geometry's; a key ends it\n"
-    "As a screen saver's display mode, on X, ended by SIGTERM and not by input:\n"
-    "  -root          draw into the root window, or $XSCREENSAVER_WINDOW's\n"
+    "As a screen saver's display mode, ended by SIGTERM and not by input:\n"
+    "  -root          the root window ($XSCREENSAVER_WINDOW's); Wayland: backgrounds\n"
     "  -window-id ID  draw into the X window ID (0x-prefixed hex, or decimal)\n"
     "  $XSCREENSAVER_WINDOW  the window to draw into when no option names one\n"
     "Also: -display NAME the X display; -fps the frame rate in a corner, -no-fps not\n"
     "-mono, -install, -noinstall, -visual NAME, -pair, -sync: taken, no effect here\n"
     "Sound, looped: --sound FILE, none with --no-sound, else the first zarvo.wav of\n"
     "the program's folder, $XDG_CONFIG_HOME/zarvo (~/.config/zarvo), /usr/share/zarvo\n"
-    "A window is drawn at most 7680 x 4320; the show starts again at a new size.\n"
-    "SIGHUP, SIGQUIT, SIGUSR1/2, SIGALRM and the like end it as SIGTERM does.\n"
+    "At most 7680 x 4320 drawn, anew at each size; SIGHUP, SIGUSR1 etc. as SIGTERM.\n"
     "Exit status: 0 when the show ends (or another copy runs), 1 when no display\n"
     "can be opened or it does not answer within 5 s, 2 for a bad argument or an\n"
     "unusable window, 3 when the single-copy lock cannot be taken safely.\n";
@@ -112,6 +112,7 @@ struct Reading {
     Invocation invocation;
     bool root = false;
     bool window = false;
+    bool daemonize = false;
     unsigned long explicitId = 0;  // -window-id's, 0 when none was given
 };
 
@@ -140,6 +141,16 @@ constexpr Option Options[] = {
     {"-window", nullptr,
      [](Reading& r, const char*) {
          r.window = true;
+         return std::string();
+     }},
+    {"-daemonize", nullptr,
+     [](Reading& r, const char*) {
+         r.daemonize = true;
+         return std::string();
+     }},
+    {"-f", nullptr,
+     [](Reading& r, const char*) {
+         r.daemonize = true;
          return std::string();
      }},
     {"-geometry", "a geometry",
@@ -226,7 +237,15 @@ Invocation ReadCommandLine(int argc, const char* const* argv, const char* screen
     }
 
     Invocation& invocation = reading.invocation;
-    if (reading.explicitId != 0) {
+    if (reading.daemonize && (reading.root || reading.window || reading.explicitId != 0)) {
+        return Failure(
+            "-daemonize is the full-screen show's: not with -root, -window-id or "
+            "-window; " +
+            std::string(Usage));
+    }
+    if (reading.daemonize) {
+        invocation.mode = RunMode::Daemonized;
+    } else if (reading.explicitId != 0) {
         invocation.windowId = reading.explicitId;
         invocation.mode = RunMode::GivenWindow;
     } else if ((reading.root || !reading.window) && screensaverWindow != nullptr) {

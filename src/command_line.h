@@ -6,15 +6,9 @@
 
 #include "host/geometry.h"
 #include "host/host.h"
+#include "host/run_modes.h"
 
 namespace zarvo {
-
-enum class RunMode {
-    Standalone,      // no arguments and no $XSCREENSAVER_WINDOW: the show as it always runs
-    GivenWindow,     // draw into the existing X window windowId
-    RootWindow,      // draw into the screen's root window
-    OrdinaryWindow,  // -window: an ordinary window of its own, for trying the show out
-};
 
 // The largest X window id: the protocol keeps the top three bits of an id zero.
 inline constexpr unsigned long MaxWindowId = 0x1FFFFFFFul;
@@ -41,6 +35,8 @@ struct Invocation {
 //   -root                 the root window, or $XSCREENSAVER_WINDOW when it is set,
 //                         since that window stands in for the root (virtual root);
 //   -window               an ordinary window, -geometry WxH+X+Y its size and place;
+//   -daemonize, -f        the show for an idle tool (swayidle): top-most on every
+//                         output, detached once it is seen, holding no idle off;
 //   $XSCREENSAVER_WINDOW  as -window-id, when no option above is given;
 //   -display NAME         the X display; -fps, -no-fps the frame rate shown or not;
 //   -x11                  the standalone show on X ($DISPLAY) even where a Wayland
@@ -48,7 +44,8 @@ struct Invocation {
 //   -sound FILE, -no-sound  the one sound file to play, or none (the last counts);
 //   -mono, -install, -noinstall, -visual NAME, -pair, -sync: taken and ignored,
 //                         as every display mode takes them.
-// An explicit -window-id wins over all the others, so "-root -window-id ID" (a
+// -daemonize goes with none of -root, -window-id and -window. An explicit
+// -window-id wins over all the others, so "-root -window-id ID" (a
 // settings dialog's preview) draws into ID. The last of each value given counts.
 // Any other argument (-delay among them), or a missing or malformed value, fails
 // with one line of text. -help (-h) and -version ask only for text and are

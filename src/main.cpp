@@ -1,7 +1,9 @@
 // zarvo: the full-screen show on the Wayland compositor or the X display of the
-// session, the show in an ordinary X window of its own (-window), or, started
-// the way screen savers start their display modes, the show inside an X
-// window of theirs.
+// session, the same for an idle tool (-daemonize), the show in an ordinary X
+// window of its own (-window), or, started the way screen savers start their
+// display modes, the show inside an X window of theirs or, on Wayland, on the
+// background of every output. How each runs is its row of the run modes'
+// table (host/run_modes.h).
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,43 +20,17 @@
 #include "command_line.h"
 #include "host/compositor_socket.h"
 #include "host/desktop/single_copy_lock.h"
+#include "host/detach.h"
 #include "host/files.h"
 #include "host/quoted.h"
 #include "host/sdl/sdl_host.h"
 #include "host/signals.h"
 #include "host/start_errors.h"
 #include "host/wayland/display.h"
+#include "host/wayland/output_shows.h"
 #include "host/wayland/wayland_host.h"
 
 namespace {
-
-zarvo::ShowPlace PlaceOf(const zarvo::Invocation& invocation) {
-    zarvo::ShowPlace place;
-    switch (invocation.mode) {
-        case zarvo::RunMode::GivenWindow:
-            place.Where = zarvo::ShowPlace::GivenWindow;
-            place.WindowId = invocation.windowId;
-            break;
-        case zarvo::RunMode::RootWindow:
-            place.Where = zarvo::ShowPlace::RootWindow;
-            break;
-        case zarvo::RunMode::OrdinaryWindow:
-            place.Where = zarvo::ShowPlace::OrdinaryWindow;
-            place.Size = invocation.geometry;
-            break;
-        case zarvo::RunMode::Standalone:
-            break;
-    }
-    return place;
-}
-
-// The signals' column: a window of the program's own, full-screen or not,
-// closes as the show does; a screen saver's display mode dies of SIGTERM.
-zarvo::SignalMode SignalsOf(zarvo::RunMode mode) {
-    return mode == zarvo::RunMode::Standalone || mode == zarvo::RunMode::OrdinaryWindow
-               ? zarvo::SignalMode::Show
-               : zarvo::SignalMode::DisplayMode;
-}
 
 // The sound the command line asked for; when it named none, where else sound
 // files are kept.
@@ -112,7 +88,8 @@ bool Set(const char* name) {
 // ended). A compositor that is there but cannot be used ends the program
 // with its reason: the X display beside it is most likely its own XWayland,
 // where a show would only hide what is wrong.
-std::optional<int> OnWayland(const zarvo::SoundChoice& sound, bool frameRate) {
+std::optional<int> OnWayland(const zarvo::RunModeRow& mode, const zarvo::SoundChoice& sound,
+                             bool frameRate) {
     const zarvo::CompositorNames names{std::getenv("WAYLAND_SOCKET"),
                                        std::getenv("WAYLAND_DISPLAY"),
                                        std::getenv("XDG_RUNTIME_DIR")};
@@ -141,11 +118,60 @@ std::optional<int> OnWayland(const zarvo::SoundChoice& sound, bool frameRate) {
     const std::string name =
         !Set("WAYLAND_SOCKET") && names.Display != nullptr ? names.Display : "";
     // Taken, as libwayland takes it: not a descriptor for anything started later.
+    const bool handedOver = Set("WAYLAND_SOCKET");
     unsetenv("WAYLAND_SOCKET");
     const std::string shown = zarvo::CompositorShown(names);
+    zarvo::WaylandShow show{mode.Mode, mode.Rules, {}, true};
+    // A locker that runs display modes names the output each is for (and
+    // hands each its connection); else a mode with a show on every output
+    // starts one for each, on connections of their own.
+    const char* output = std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME");
+    if (mode.EveryOutput && output != nullptr && output[0] != '\0') {
+        show.Output = output;
+    } else if (mode.EveryOutput && !handedOver) {
+        std::unique_ptr<zarvo::WaylandDisplay> display;
+        try {
+            display = zarvo::WaylandDisplay::Connect(reach.Fd, name, shown);
+            display->Describe();
+            const std::string missing = zarvo::WaylandHost::RoleMissing(*display, mode);
+            if (!missing.empty()) throw zarvo::HostUnavailable(missing);
+        } catch (const zarvo::HostUnavailable& e) {
+            std::fprintf(stderr, "zarvo: cannot open display: %s\n", e.what());
+            return 1;
+        }
+        // One set of shows a session where the mode keeps to one copy: the
+        // lock is this process's, held for all of them.
+        zarvo::SingleCopyLock lock;
+        if (mode.Rules.SingleCopy) {
+            try {
+                if (!lock.Take(display->LockDisplay())) return 0;
+            } catch (const zarvo::LockRefused& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return zarvo::LockRefusedStatus;
+            }
+            show.Rules.SingleCopy = false;
+        }
+        const zarvo::OutputShowsEnd end = zarvo::RunOutputShows(display, mode);
+        if (!end.Child) return end.Status;
+        // The child: its own signals, and its own connection to its output.
+        zarvo::InstallSignals(mode.Signals);
+        show.Output = end.Output;
+        show.Keyboard = end.Keyboard;
+        const zarvo::CompositorReach own =
+            zarvo::ReachCompositor(names, zarvo::DisplayAnswerSeconds, zarvo::CloseRequestFd());
+        if (own.Result != zarvo::CompositorReach::Connected) {
+            std::fprintf(stderr, "zarvo: cannot open display: %s\n", own.Why.c_str());
+            return 1;
+        }
+        return RunShows([&] {
+            return Told(std::make_unique<zarvo::WaylandHost>(
+                            zarvo::WaylandDisplay::Connect(own.Fd, name, shown), show),
+                        sound, frameRate);
+        });
+    }
     return RunShows([&] {
         return Told(std::make_unique<zarvo::WaylandHost>(
-                        zarvo::WaylandDisplay::Connect(reach.Fd, name, shown)),
+                        zarvo::WaylandDisplay::Connect(reach.Fd, name, shown), show),
                     sound, frameRate);
     });
 }
@@ -170,23 +196,38 @@ int main(int argc, char** argv) {
         return 1;
     }
     const zarvo::SoundChoice sound = SoundOf(invocation);
+    const zarvo::RunModeRow& mode = zarvo::RowOf(invocation.mode);
+    // Before anything else: the command returns once the show is up.
+    if (mode.Detaches) zarvo::Detach();
+    // The modes with a Wayland place go on the session's compositor where
+    // one runs; the others are X windows, and --x11 asks for X.
+    const bool wayland =
+        zarvo::OnWayland(mode, Set("WAYLAND_SOCKET") || Set("WAYLAND_DISPLAY"), invocation.x11);
     // Before any thread starts: a display mode takes SIGTERM on a thread of
-    // its own, with the signal blocked everywhere else.
-    zarvo::InstallSignals(SignalsOf(invocation.mode));
-    // The full-screen show goes on the session's Wayland compositor where one
-    // runs; the display modes and an ordinary window are X windows, and --x11
-    // asks for X.
-    if (invocation.mode == zarvo::RunMode::Standalone && !invocation.x11) {
-        if (!Set("WAYLAND_SOCKET") && !Set("WAYLAND_DISPLAY") && !Set("DISPLAY")) {
-            std::fprintf(
-                stderr, "zarvo: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
-            return 1;
-        }
-        if (std::optional<int> status = OnWayland(sound, invocation.framesPerSecond))
+    // its own, with the signal blocked everywhere else; where a show of its
+    // own goes on every output, this process starts them, with no thread,
+    // and each installs its own.
+    const bool starter = wayland && mode.EveryOutput && !Set("SWAYLOCK_PLUGIN_OUTPUT_NAME") &&
+                         !Set("WAYLAND_SOCKET");
+    zarvo::InstallSignals(starter ? zarvo::SignalMode::Show : mode.Signals);
+    if (mode.Wayland != zarvo::WaylandPlace::None && !invocation.x11 && !Set("WAYLAND_SOCKET") &&
+        !Set("WAYLAND_DISPLAY") && !Set("DISPLAY")) {
+        std::fprintf(stderr,
+                     "zarvo: cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set\n");
+        return 1;
+    }
+    if (wayland) {
+        if (std::optional<int> status = OnWayland(mode, sound, invocation.framesPerSecond))
             return *status;
+        // No compositor after all: on X, with the mode's own signals.
+        if (starter) {
+            zarvo::ForgetSignals();
+            zarvo::InstallSignals(mode.Signals);
+        }
     }
     return RunShows([&] {
-        return Told(std::make_unique<zarvo::SdlHost>(PlaceOf(invocation)), sound,
-                    invocation.framesPerSecond);
+        return Told(std::make_unique<zarvo::SdlHost>(zarvo::ShowPlace{
+                        invocation.mode, invocation.windowId, invocation.geometry}),
+                    sound, invocation.framesPerSecond);
     });
 }

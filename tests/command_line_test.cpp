@@ -28,6 +28,8 @@ const char* ModeName(RunMode mode) {
     switch (mode) {
         case RunMode::Standalone:
             return "Standalone";
+        case RunMode::Daemonized:
+            return "Daemonized";
         case RunMode::GivenWindow:
             return "GivenWindow";
         case RunMode::RootWindow:
@@ -101,6 +103,12 @@ TEST(CommandLine, ChoosesWhereTheShowRuns) {
         {{"-window-id", "0x2a"}, "junk", RunMode::GivenWindow, 0x2a},
         // The last id given counts.
         {{"-window-id", "1", "--window-id", "2"}, nullptr, RunMode::GivenWindow, 2},
+        // An idle tool's command, as swaylock's -f is spelt too; the screen
+        // saver's window in the environment is for its display modes alone.
+        {{"-f"}, nullptr, RunMode::Daemonized, 0},
+        {{"-daemonize"}, nullptr, RunMode::Daemonized, 0},
+        {{"--daemonize"}, nullptr, RunMode::Daemonized, 0},
+        {{"-f", "--sound", "x.wav"}, "0x2a", RunMode::Daemonized, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.arguments, c.screensaverWindow));
@@ -196,6 +204,10 @@ TEST(CommandLine, RefusesAnythingElseWithOneLineSayingWhat) {
         // Unknown arguments, named, even beside good ones and whatever the environment says.
         {{"-w"}, nullptr, "unknown argument \"-w\""},
         {{"root"}, nullptr, "unknown argument \"root\""},
+        // The idle tool's show is the full-screen show's, in no window of another kind.
+        {{"-f", "-root"}, nullptr, "-daemonize is the full-screen show's"},
+        {{"-window", "--daemonize"}, nullptr, "-daemonize is the full-screen show's"},
+        {{"-f", "-window-id", "0x2a"}, nullptr, "-daemonize is the full-screen show's"},
         {{"---root"}, nullptr, "unknown argument \"---root\""},
         {{"-ROOT"}, nullptr, "unknown argument \"-ROOT\""},
         {{"--window-id=5"}, nullptr, "unknown argument \"--window-id=5\""},
@@ -339,7 +351,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
     };
     const std::string version = "zarvo " ZARVO_VERSION "\n";
     const Case cases[] = {
-        {{"--help"}, nullptr, "usage: zarvo [-root | -window-id ID | -window"},
+        {{"--help"}, nullptr, "usage: zarvo [-f | -root | -window-id ID | -window"},
         {{"-help"}, nullptr, "usage: "},
         {{"-h"}, nullptr, "usage: "},
         {{"--version"}, nullptr, version},
@@ -367,6 +379,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredWithTextAlone) {
 TEST(CommandLine, TheHelpNamesEveryModeTheSoundAndTheExitStatuses) {
     const std::string help = Read({"--help"}, nullptr).text;
     for (const char* part : {"-root",
+                             "-f, -daemonize",
                              "-window-id ID",
                              "$XSCREENSAVER_WINDOW",
                              "-window",
@@ -435,9 +448,10 @@ TEST(CommandLine, QuotedValuesAreShortPrintableAscii) {
 
 TEST(CommandLine, UnknownArgumentsAlsoShowTheUsage) {
     const Invocation invocation = Read({"-delay", "5"}, nullptr);
-    EXPECT_EQ(invocation.error,
-              "zarvo: unknown argument \"-delay\"; usage: zarvo [-root | -window-id ID | -window] "
-              "[OPTION]...");
+    EXPECT_EQ(
+        invocation.error,
+        "zarvo: unknown argument \"-delay\"; usage: zarvo [-f | -root | -window-id ID | -window] "
+        "[OPTION]...");
 }
 
 TEST(CommandLine, AnEmptyArgumentVectorIsTheStandaloneShow) {

@@ -138,6 +138,15 @@ void UninstallSignals() {
     }
 }
 
+void ForgetSignals() {
+    UninstallSignals();
+    for (int* end : {&readEnd, &writeEnd, &watchReadEnd, &watchWriteEnd}) {
+        if (*end >= 0) close(*end);
+        *end = -1;
+    }
+    heard = 0;
+}
+
 int CloseRequestFd() { return readEnd; }
 int CloseWatchFd() { return watchReadEnd; }
 

@@ -36,6 +36,11 @@ void HushSound();
 void InstallSignals(SignalMode mode, void (*beforeDeath)() = HushSound);
 // The show's signals back to what they were before InstallSignals (tests).
 void UninstallSignals();
+// The signals installed and the pipes their handlers write to let go of,
+// for others to be installed: in a child just forked, or where the program
+// turns out to run another way than it first took. Only where no thread of
+// the signals' was started (a display mode's SIGTERM).
+void ForgetSignals();
 
 // Requests to close heard so far: readable once one came, for the waits of
 // the show's thread; -1 when no signal closes this mode.

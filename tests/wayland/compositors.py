@@ -216,6 +216,24 @@ class Compositor:
                 texts.append(f.read().decode(errors="replace"))
         return tuple(texts)
 
+    def running(self, binary):
+        """The processes of binary on this compositor (its runtime folder in
+        their environment), however they were started: pids."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.path.realpath("/proc/%s/exe" % entry) != os.path.realpath(binary):
+                    continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue  # gone meanwhile, or not ours to read
+            if ("XDG_RUNTIME_DIR=%s" % self.runtime).encode() in environ:
+                found.append(int(entry))
+        return found
+
     def tool(self, argv, check=True, timeout=30, cwd=None):
         """Runs a client tool on the compositor as its user; its stdout as bytes."""
         require(argv[0])
@@ -525,6 +543,15 @@ class UserClient:
         if self._process.poll() is None:
             self._process.stdin.close()
             self._process.wait(10)
+
+
+class UserLayer(UserClient):
+    """A layer surface of the test's own (layer_client.LayerSurface's
+    arguments after the socket), made as the compositor's user."""
+
+    def __init__(self, c, *arguments):
+        super().__init__(c, "layer_client", "LayerSurface", os.path.join(c.runtime, c.socket),
+                         *arguments)
 
 
 class Wayfire(Compositor):

@@ -87,3 +87,25 @@ def figures_over_backdrop(shot):
 
 def all_black(shot):
     return not any(shot[2])
+
+
+def blanked(shot, box):
+    """shot with the pixels of box (left, top, width, height) black."""
+    width, height, data = shot
+    left, top, w, h = box
+    out = bytearray(data)
+    for y in range(top, top + h):
+        out[(y * width + left) * 3:(y * width + left + w) * 3] = bytes(3 * w)
+    return width, height, bytes(out)
+
+
+def bare(shot):
+    """Whether nothing of any client's lies on the output: all of it one colour
+    that is not black (a compositor's own clear colour; covers are black)."""
+    data = shot[2]
+    return data[:3] != b"\0\0\0" and data == data[:3] * (len(data) // 3)
+
+
+def one_colour(shot, colour):
+    """Whether every pixel of shot is colour (r, g, b)."""
+    return shot[2] == bytes(colour) * (len(shot[2]) // 3)

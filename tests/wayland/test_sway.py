@@ -1,9 +1,10 @@
 """The program native on sway 1.7 (headless backend, pixman renderer), started
-with no X display: the show full-screen on its output as the X show draws it,
-black over every other output, those outputs followed as they come, change
-and go, the frame rate in its corner with --fps, ended by a key, one copy at
-a time."""
+with no X display: the show on the overlay layer of its output (layer-shell:
+no window of sway's) as the X show draws it, black over every other output,
+those outputs followed as they come, change and go, the frame rate in its
+corner with --fps, ended by a key, one copy at a time."""
 
+import json
 import os
 import signal
 import socket
@@ -24,14 +25,10 @@ def title_on(c, output=None):
     return shot
 
 
-def blanked(shot, box):
-    """shot with the pixels of box (left, top, width, height) black."""
-    width, height, data = shot
-    left, top, w, h = box
-    out = bytearray(data)
-    for y in range(top, top + h):
-        out[(y * width + left) * 3:(y * width + left + w) * 3] = bytes(3 * w)
-    return width, height, bytes(out)
+def outputs_of(c):
+    """The outputs the show (or its covers) lie on, as the screenshots show."""
+    names = [o["name"] for o in json.loads(c.swaymsg("-t", "get_outputs"))]
+    return sorted(n for n in names if not shows.bare(c.screenshot(n)))
 
 
 class Show(unittest.TestCase):
@@ -44,11 +41,9 @@ class Show(unittest.TestCase):
                     title = title_on(c)
                     count, first = shows.differences(title, on_x)
                     self.assertEqual(count, 0, "title card unlike X's: %s" % first)
-                    # Full screen, not a floating window of its own size.
-                    views = [v for v in c.views() if v.get("pid") == show.pid]
-                    self.assertEqual(len(views), 1, views)
-                    self.assertEqual(views[0]["fullscreen_mode"], 1, views[0])
-                    self.assertTrue(views[0]["inhibit_idle"], "the compositor may idle over it")
+                    # On the overlay layer over the whole output, not a window
+                    # (its idle inhibition: test_sway_idle.py).
+                    self.assertEqual([v for v in c.views() if v.get("pid") == show.pid], [])
                     found = c.wait_for_screen(
                         lambda s: not shows.has_title(s) and shows.figures_over_backdrop(s)[0] > 200,
                         20, 0.5)
@@ -69,12 +64,12 @@ class Show(unittest.TestCase):
             shot = c.wait_for_screen(
                 lambda s: shows.has_title(s) and shows.picture.white_pixels(s, corner) > 150, 15)
             self.assertIsNotNone(shot, "no title with the frame rate in its corner")
-            count, first = shows.differences(blanked(shot, corner),
-                                             blanked(on_x, corner))
+            count, first = shows.differences(shows.blanked(shot, corner),
+                                             shows.blanked(on_x, corner))
             self.assertEqual(count, 0, "unlike X's title outside the corner: %s" % first)
-            before = blanked(shot, (0, 0, 800, 600 - 90))
+            before = shows.blanked(shot, (0, 0, 800, 600 - 90))
             changed = c.wait_for_screen(
-                lambda s: blanked(s, (0, 0, 800, 600 - 90)) != before, 5)
+                lambda s: shows.blanked(s, (0, 0, 800, 600 - 90)) != before, 5)
             self.assertIsNotNone(changed, "the frame rate did not change")
             c.key("space")
             self.assertEqual(c.wait_exit(show, 5), 0)
@@ -95,7 +90,7 @@ class Show(unittest.TestCase):
 
 
 class Pointer(unittest.TestCase):
-    def test_hidden_over_the_show_a_click_ends_it_and_it_is_left_in_the_middle(self):
+    def test_hidden_over_the_show_a_click_ends_it_and_it_shows_again_after(self):
         with compositors.Sway([(800, 600)], pointer=True) as c:
             # Where the cursor's picture lies from the pointer's own place.
             c.move_pointer(100, 100)
@@ -113,10 +108,13 @@ class Pointer(unittest.TestCase):
             c.click()
             self.assertEqual(c.wait_exit(show, 5), 0)
             self.assertEqual(c.output(show), ("", ""))
-            middle = (400 + offset[0], 300 + offset[1])
-            moved = compositors.harness.wait_until(
-                lambda: (c.cursor_box() or (None, None))[:2] == middle, 5)
-            self.assertTrue(moved, "the cursor is at %s, not at %s" % (c.cursor_box(), middle))
+            # Where it was: sway 1.7 grants pointer locks (whose hint the
+            # show leaves it in the middle with) to windows alone, and the
+            # show is on the overlay layer.
+            there = (150 + offset[0], 120 + offset[1])
+            back = compositors.harness.wait_until(
+                lambda: (c.cursor_box() or (None, None))[:2] == there, 5)
+            self.assertTrue(back, "the cursor is at %s, not at %s" % (c.cursor_box(), there))
 
 
 class Outputs(unittest.TestCase):
@@ -129,9 +127,7 @@ class Outputs(unittest.TestCase):
             other = c.wait_for_screen(shows.all_black, 10, output="HEADLESS-2")
             self.assertIsNotNone(other, "the other output is not covered in black, or the "
                                  "pointer shows over it")
-            views = {v["output"]: v for v in c.views() if v.get("pid") == show.pid}
-            self.assertEqual(sorted(views), ["HEADLESS-1", "HEADLESS-2"])
-            self.assertTrue(all(v["fullscreen_mode"] == 1 for v in views.values()), views)
+            self.assertEqual([v for v in c.views() if v.get("pid") == show.pid], [])
             c.key("space")
             self.assertEqual(c.wait_exit(show, 5), 0)
 
@@ -148,8 +144,7 @@ class FollowedOutputs(unittest.TestCase):
             black = c.wait_for_screen(shows.all_black, 1, 0.05, output="HEADLESS-2")
             self.assertIsNotNone(black, "the output added is not black within a second")
             print("added output black %.0f ms after it was made" % (1000 * (time.monotonic() - made)))
-            views = {v["output"]: v for v in c.views() if v.get("pid") == show.pid}
-            self.assertEqual(sorted(views), ["HEADLESS-1", "HEADLESS-2"])
+            self.assertEqual(outputs_of(c), ["HEADLESS-1", "HEADLESS-2"])
             self.assertIsNotNone(c.wait_for_screen(lambda s: not shows.all_black(s), 5,
                                                    output="HEADLESS-1"), "the show went black")
             c.key("space")
@@ -183,8 +178,7 @@ class FollowedOutputs(unittest.TestCase):
                                 "the output is %dx%d" % shot[:2],)))
                 self.assertIsNotNone(c.wait_for_screen(shows.all_black, 5, output="HEADLESS-2"),
                                      "the other output is no longer black")
-                views = [v for v in c.views() if v.get("pid") == show.pid]
-                self.assertEqual(sorted(v["output"] for v in views), ["HEADLESS-1", "HEADLESS-2"])
+                self.assertEqual(outputs_of(c), ["HEADLESS-1", "HEADLESS-2"])
                 compositors.assert_one_copy_then_a_key_ends_it(self, c, show, ZARVO)
 
     def test_an_output_taken_away_takes_its_cover_and_the_shows_moves_the_show(self):
@@ -194,13 +188,12 @@ class FollowedOutputs(unittest.TestCase):
             title_on(c, "WL-1")
 
             def outputs_of_show():
-                return sorted(v["output"] for v in c.views() if v.get("pid") == show.pid)
+                return outputs_of(c)
 
             self.assertTrue(compositors.harness.wait_until(
                 lambda: outputs_of_show() == ["WL-1", "WL-2", "WL-3"], 10), outputs_of_show())
             c.unplug("WL-3")
-            # sway moves a window whose output goes to one that remains: the
-            # cover goes first, or it would stand over another.
+            # The cover goes with its output.
             self.assertTrue(compositors.harness.wait_until(
                 lambda: outputs_of_show() == ["WL-1", "WL-2"], 5), outputs_of_show())
             self.assertIsNotNone(c.wait_for_screen(lambda s: not shows.all_black(s), 5,
@@ -223,7 +216,7 @@ class Ending(unittest.TestCase):
             second = c.start(ZARVO, {"DISPLAY": None})
             self.assertEqual(c.wait_exit(second, 5), 0)
             self.assertEqual(c.output(second), ("", ""))
-            self.assertEqual(len([v for v in c.views() if v.get("pid") == second.pid]), 0)
+            self.assertEqual(outputs_of(c), ["HEADLESS-1"])
             self.assertIsNone(first.poll(), "the first copy stopped")
             c.key("space")
             self.assertEqual(c.wait_exit(first, 5), 0)
@@ -234,8 +227,7 @@ class Ending(unittest.TestCase):
         with compositors.Sway() as c:
             holding = c.hold_key("Control_L", 5)
             show = c.start(ZARVO, {"DISPLAY": None})
-            shown = compositors.harness.wait_until(
-                lambda: [v for v in c.views() if v.get("pid") == show.pid], 15)
+            shown = c.wait_for_screen(lambda s: not shows.bare(s), 15)
             self.assertTrue(shown, "no window came: %s" % (c.output(show),))
             self.assertIsNone(holding.poll(), "the key was let go before the window came")
             self.assertEqual(holding.wait(10), 0)

@@ -45,6 +45,7 @@ class Client:
         self._incoming = b""
         self._globals = {}
         self._every = {}  # registry name -> (interface, version), for the globals offered many times
+        self.every_global = []  # (name, interface, version) of each, in the order named
         self._listeners = {}
         self._waiting = set()  # wl_display.sync callbacks not yet done
         self._registry = self.new_id()
@@ -70,9 +71,15 @@ class Client:
         self._next_id += 1
         return self._next_id - 1
 
-    def send(self, target, opcode, payload=b""):
+    def send(self, target, opcode, payload=b"", fds=()):
+        """A request; fds, file descriptors it passes (wl_shm's pool), go with it."""
         size = 8 + len(payload)
-        self._socket.sendall(struct.pack("<II", target, size << 16 | opcode) + payload)
+        message = struct.pack("<II", target, size << 16 | opcode) + payload
+        if fds:
+            self._socket.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS,
+                                              struct.pack("<%di" % len(fds), *fds))])
+        else:
+            self._socket.sendall(message)
 
     def listen(self, target, handler):
         """handler(opcode, body) for every event of object target."""
@@ -113,6 +120,7 @@ class Client:
             interface = body[8:8 + length - 1].decode()
             version = struct.unpack_from("<I", body, 8 + length + (-length % 4))[0]
             self._globals.setdefault(interface, (name, version))
+            self.every_global.append((name, interface, version))
             self._every[name] = (interface, version)
         elif opcode == 1:  # wl_registry.global_remove(name)
             self._every.pop(struct.unpack_from("<I", body)[0], None)

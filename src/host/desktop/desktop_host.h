@@ -13,6 +13,7 @@
 #include "host/event_wait.h"
 #include "host/random.h"
 #include "host/raster_host.h"
+#include "host/run_modes.h"
 #include "host/watchdog.h"
 
 namespace zarvo {
@@ -21,18 +22,6 @@ class DisplaySoundLock;
 class SdlSound;
 class SdlText;
 class SingleCopyLock;
-
-// How the standalone show and a display mode differ where every
-// realisation has them.
-struct DesktopRules {
-    // One show per user and display: a second start ends at once.
-    bool SingleCopy = true;
-    // Of the copies on one display (a screen saver runs one a monitor), the
-    // one that comes first plays the sound.
-    bool SoundOncePerDisplay = false;
-    // SIGINT and SIGTERM run the close sequence (a display mode dies of them).
-    bool ClosedBySignals = true;
-};
 
 class DesktopHost : public RasterHost {
 public:

@@ -21,10 +21,6 @@ public:
     explicit ModuleStage(unsigned long window);
     ~ModuleStage() override;
 
-    static constexpr DesktopRules kRules{
-        .SingleCopy = false, .SoundOncePerDisplay = true, .ClosedBySignals = false};
-    // A screen saver runs it: SDL would otherwise keep that very screen saver away.
-    static constexpr bool kAllowsScreenSaver = true;
     Rect Bounds() const override;
     int Depth() const override;
     void OpenWindow() override {}

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "host/desktop/session_bus.h"
+#include "host/detach.h"
 #include "host/quoted.h"
 #include "host/sdl/module_stage.h"
 #include "host/sdl/presenters.h"
@@ -26,9 +27,9 @@ constexpr double kSdlPumpSeconds = 10;
 // end the process.
 DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
     DisplayFacts facts = kept.Facts();
-    if (place.Where == ShowPlace::OwnWindow || place.Where == ShowPlace::OrdinaryWindow)
-        return facts;
-    const unsigned long window = place.Where == ShowPlace::RootWindow ? facts.Root : place.WindowId;
+    const XPlace where = RowOf(place.Mode).X;
+    if (where == XPlace::FullScreen || where == XPlace::Ordinary) return facts;
+    const unsigned long window = where == XPlace::RootWindow ? facts.Root : place.WindowId;
     const WindowFacts given = kept.Window(window);
     if (!given.Exists) {
         throw WindowUnusable("there is no window " + WindowName(window) + " on this display");
@@ -40,39 +41,20 @@ DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
     return facts;
 }
 
-// What each place asks of the host, the one choice made on it: the stage's
-// rules, whether screen savers may blank meanwhile, and the stage itself.
-struct StageChoice {
-    DesktopRules Rules;
-    bool AllowScreenSaver;
-};
-
-StageChoice ChoiceFor(const ShowPlace& place) {
-    switch (place.Where) {
-        case ShowPlace::OwnWindow:
-            return {ShowStage::kRules, ShowStage::kAllowsScreenSaver};
-        case ShowPlace::OrdinaryWindow:
-            return {WindowStage::kRules, WindowStage::kAllowsScreenSaver};
-        case ShowPlace::GivenWindow:
-        case ShowPlace::RootWindow:
-            break;
-    }
-    return {ModuleStage::kRules, ModuleStage::kAllowsScreenSaver};
-}
-
+// The stage the mode's X place is drawn on; its rules are the mode's.
 std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
                                  const KeptConnection& kept, const DisplayFacts& display) {
-    switch (place.Where) {
-        case ShowPlace::OwnWindow:
+    switch (RowOf(place.Mode).X) {
+        case XPlace::FullScreen:
             return std::make_unique<ShowStage>(video, kept, display.Depth);
-        case ShowPlace::OrdinaryWindow: {
+        case XPlace::Ordinary: {
             const WindowFacts screen = kept.Window(display.Root);
             return std::make_unique<WindowStage>(place.Size, screen.Width, screen.Height,
                                                  display.Depth);
         }
-        case ShowPlace::GivenWindow:
+        case XPlace::GivenWindow:
             return std::make_unique<ModuleStage>(place.WindowId);
-        case ShowPlace::RootWindow:
+        case XPlace::RootWindow:
             break;
     }
     return std::make_unique<ModuleStage>(display.Root);
@@ -80,13 +62,14 @@ std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
 
 }  // namespace
 
-SdlHost::SdlHost(ShowPlace place) : DesktopHost(ChoiceFor(place).Rules) {
+SdlHost::SdlHost(ShowPlace place) : DesktopHost(RowOf(place.Mode).Rules) {
     UseOnlyARunningSessionBus();
     kept_ = std::make_unique<KeptConnection>();
     display_ = Probe(*kept_, place);
     const WatchedStage stage = ServerStage();
+    // Screen savers (and the X server's blanking) may come over what holds no idle off.
     video_ = std::make_unique<SdlVideo>(
-        VideoHints{.AllowScreenSaver = ChoiceFor(place).AllowScreenSaver, .Display = &display_});
+        VideoHints{.AllowScreenSaver = !RowOf(place.Mode).HoldsIdleOff, .Display = &display_});
     stage_ = StageFor(place, *video_, *kept_, display_);
     StartPumping(*this);
     Waits().SetRegularRead(kSdlPumpSeconds);
@@ -161,6 +144,11 @@ void SdlHost::ShowForm() {
     const WatchedStage stage = ServerStage();
     stage_->Show();
     Presenting()->Shown();
+    if (ShownAwaited()) {
+        // Up once the server has taken it all: whoever waits is told.
+        XSync(stage_->Target().Display, False);
+        SayShown();
+    }
 }
 
 std::int32_t SdlHost::GetDeviceCaps(Surface, int index) {

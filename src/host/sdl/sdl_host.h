@@ -12,6 +12,7 @@
 #include "host/desktop/desktop_host.h"
 #include "host/event_wait.h"
 #include "host/geometry.h"
+#include "host/run_modes.h"
 #include "host/sdl/x11.h"
 
 union SDL_Event;
@@ -23,11 +24,10 @@ class SdlVideo;
 class XStage;
 struct ShowInput;
 
-// Where the show is drawn: a full-screen window of its own, an ordinary
-// window of its own, or, as a display mode, a window given by id or the
-// screen's root window.
+// Where the show is drawn: the run mode's X place (host/run_modes.h), with
+// what that place needs told.
 struct ShowPlace {
-    enum Kind { OwnWindow, OrdinaryWindow, GivenWindow, RootWindow } Where = OwnWindow;
+    RunMode Mode = RunMode::Standalone;
     unsigned long WindowId = 0;  // for GivenWindow
     Geometry Size;               // for OrdinaryWindow
 };

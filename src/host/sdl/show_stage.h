@@ -24,9 +24,6 @@ public:
     ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth);
     ~ShowStage() override;
 
-    static constexpr DesktopRules kRules{};
-    // The show keeps screen savers from blanking over it.
-    static constexpr bool kAllowsScreenSaver = false;
     Rect Bounds() const override { return bounds_; }
     int Depth() const override { return depth_; }
     void OpenWindow() override;

@@ -19,8 +19,8 @@ namespace zarvo {
 
 class SdlVideo;
 
-// The window presents go to. Each stage also has its lock, sound and signal
-// rules, as kRules.
+// The window presents go to. The lock, sound and signal rules are the run
+// mode's (host/run_modes.h).
 struct XTarget {
     _XDisplay* Display = nullptr;  // SDL's connection; null until the window is there
     unsigned long Window = 0;

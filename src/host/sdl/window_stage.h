@@ -28,10 +28,6 @@ public:
     WindowStage(const WindowStage&) = delete;
     WindowStage& operator=(const WindowStage&) = delete;
 
-    static constexpr DesktopRules kRules{
-        .SingleCopy = false, .SoundOncePerDisplay = false, .ClosedBySignals = true};
-    static constexpr bool kAllowsScreenSaver = true;
-
     Rect Bounds() const override { return bounds_; }
     int Depth() const override { return depth_; }
     void OpenWindow() override;

@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "pointer-constraints-unstable-v1-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -70,6 +71,14 @@ WaylandDisplay::~WaylandDisplay() {
         zwp_pointer_constraints_v1_destroy(globals_.PointerConstraints);
     if (globals_.IdleInhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals_.IdleInhibit);
     input_.reset();
+    if (globals_.LayerShell != nullptr) {
+        // Its destructor request came with version 3.
+        if (globals_.LayerShellVersion >= 3) {
+            zwlr_layer_shell_v1_destroy(globals_.LayerShell);
+        } else {
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(globals_.LayerShell));
+        }
+    }
     if (globals_.Shell != nullptr) xdg_wm_base_destroy(globals_.Shell);
     if (globals_.Shm != nullptr) wl_shm_destroy(globals_.Shm);
     if (globals_.Compositor != nullptr) wl_compositor_destroy(globals_.Compositor);
@@ -92,12 +101,17 @@ void WaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t nam
     } else if (what == xdg_wm_base_interface.name && g.Shell == nullptr) {
         g.Shell = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
         xdg_wm_base_add_listener(g.Shell, &kShellListener, nullptr);
+    } else if (what == zwlr_layer_shell_v1_interface.name && g.LayerShell == nullptr) {
+        g.LayerShellVersion = std::min(version, 4u);
+        g.LayerShell =
+            Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
     } else if (what == wl_seat_interface.name && !self->input_->Bound()) {
         self->input_->Listen(Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5),
                              std::min(version, 5u));
     } else if (what == wl_output_interface.name) {
-        // Version 2 tells the scale, and when a description is complete.
-        self->outputs_.Add(Bind<wl_output>(registry, name, &wl_output_interface, version, 2), name);
+        // Version 2 tells the scale, and when a description is complete;
+        // 4 its name, where xdg-output does not.
+        self->outputs_.Add(Bind<wl_output>(registry, name, &wl_output_interface, version, 4), name);
     } else if (what == zxdg_output_manager_v1_interface.name) {
         // Version 3 closes what it says of an output with wl_output's "done".
         self->outputs_.Place(Bind<zxdg_output_manager_v1>(
@@ -134,8 +148,9 @@ void WaylandDisplay::Describe() {
     }
     const char* missing = globals_.Compositor == nullptr ? "wl_compositor"
                           : globals_.Shm == nullptr      ? "wl_shm"
-                          : globals_.Shell == nullptr    ? "xdg_wm_base (xdg-shell)"
-                                                         : nullptr;
+                          : globals_.Shell == nullptr && globals_.LayerShell == nullptr
+                              ? "xdg_wm_base (xdg-shell) nor zwlr_layer_shell_v1 (layer-shell)"
+                              : nullptr;
     if (missing != nullptr) {
         throw HostUnavailable(shown + " offers no " + missing);
     }

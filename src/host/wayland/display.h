@@ -1,6 +1,6 @@
 // The connection to the Wayland compositor and the globals the show needs of
-// it: the compositor, shared memory, xdg-shell, the outputs, a seat, and
-// where it offers them, idle inhibition and pointer constraints.
+// it: the compositor, shared memory, xdg-shell or layer-shell, the outputs, a
+// seat, and where it offers them, idle inhibition and pointer constraints.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct wl_seat;
 struct xdg_wm_base;
 struct zwp_idle_inhibit_manager_v1;
 struct zwp_pointer_constraints_v1;
+struct zwlr_layer_shell_v1;
 
 namespace zarvo {
 
@@ -26,6 +27,8 @@ struct Globals {
     std::uint32_t CompositorVersion = 0;
     wl_shm* Shm = nullptr;
     xdg_wm_base* Shell = nullptr;
+    zwlr_layer_shell_v1* LayerShell = nullptr;
+    std::uint32_t LayerShellVersion = 0;
     zwp_idle_inhibit_manager_v1* IdleInhibit = nullptr;
     zwp_pointer_constraints_v1* PointerConstraints = nullptr;
 };
@@ -46,7 +49,8 @@ public:
     // Learns the globals and the outputs; throws HostUnavailable, with one
     // line of printable text, when the compositor does not answer within
     // DisplayAnswerSeconds, ends the connection (closes it, or sends a
-    // protocol error) or lacks what the show needs.
+    // protocol error) or lacks what the show needs (a shell: xdg-shell or
+    // layer-shell).
     void Describe();
 
     wl_display* Display() const { return display_; }

@@ -78,10 +78,15 @@ void SeatInput::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surfac
                               wl_array* keys) {
     // Held as the keyboard came to the show: pressed before it.
     const auto* key = static_cast<const std::uint32_t*>(keys->data);
-    static_cast<SeatInput*>(data)->Take(ShowInput::Came({key, key + keys->size / sizeof *key}));
+    auto* self = static_cast<SeatInput*>(data);
+    self->hadKeyboard_ = true;
+    self->Take(ShowInput::Came({key, key + keys->size / sizeof *key}));
 }
 
-void SeatInput::KeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void SeatInput::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+    auto* self = static_cast<SeatInput*>(data);
+    self->keyboardLeft_ = self->hadKeyboard_;
+}
 
 void SeatInput::KeyEvent(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                          std::uint32_t state) {

@@ -36,6 +36,10 @@ public:
     std::deque<ShowInput>& Events() { return events_; }
     void HidePointer(bool hidden);
     bool HoldsKeys() const { return held_.Any(); }
+    // The keyboard came to one of the program's surfaces and has left them
+    // since, if only for a moment: sway 1.7 gives an overlay surface the
+    // keyboard back as a locker comes, though the locker holds all input.
+    bool KeyboardTaken() const { return keyboardLeft_; }
 
     wl_pointer* Pointer() const { return pointer_; }
     // The surface the pointer is over, null when none of the program's.
@@ -73,6 +77,7 @@ private:
     wl_surface* pointerFocus_ = nullptr;
     std::uint32_t enterSerial_ = 0;
     bool hidden_ = false;
+    bool hadKeyboard_ = false, keyboardLeft_ = false;
     HeldKeys held_;
     std::deque<ShowInput> events_;
 };

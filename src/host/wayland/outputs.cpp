@@ -45,8 +45,10 @@ void Scale(void* data, wl_output* proxy, int32_t factor) {
     Changed(output, proxy);
 }
 
-// Of a later version than the one bound: never sent.
-void Name(void*, wl_output*, const char*) {}
+void Name(void* data, wl_output*, const char* name) {
+    auto* output = static_cast<Output*>(data);
+    if (output->Label.empty()) output->Label = name;
+}
 void Description(void*, wl_output*, const char*) {}
 
 constexpr wl_output_listener kListener = {Geometry, Mode, Done, Scale, Name, Description};
@@ -66,7 +68,9 @@ void LogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
 
 // Up to version 2; from 3 on, wl_output's own "done" closes what it says.
 void LogicalDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->Owner->NoteChange(); }
-void LogicalName(void*, zxdg_output_v1*, const char*) {}
+void LogicalName(void* data, zxdg_output_v1*, const char* name) {
+    static_cast<Output*>(data)->Label = name;
+}
 void LogicalDescription(void*, zxdg_output_v1*, const char*) {}
 
 constexpr zxdg_output_v1_listener kLogicalListener = {LogicalPosition, LogicalSize, LogicalDone,
@@ -124,6 +128,13 @@ void Outputs::Remove(std::uint32_t name) {
 const Output* Outputs::Find(std::uint32_t name) const {
     for (const auto& output : all_) {
         if (output->Name == name) return output.get();
+    }
+    return nullptr;
+}
+
+const Output* Outputs::Named(const std::string& label) const {
+    for (const auto& output : all_) {
+        if (output->Label == label) return output.get();
     }
     return nullptr;
 }

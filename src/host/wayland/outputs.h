@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/screens.h"
@@ -22,6 +23,7 @@ struct Output {
     wl_output* Proxy = nullptr;
     zxdg_output_v1* Logical = nullptr;  // where xdg-output is offered
     std::uint32_t Name = 0;             // the registry's
+    std::string Label;                  // its own ("HEADLESS-1", "DP-2"), where it says
     int X = 0, Y = 0;                   // in the compositor's space, as wl_output says
     // As xdg-output says: in the compositor's space, its size there too.
     bool Placed = false;
@@ -47,6 +49,8 @@ public:
     void Clear();
     const std::vector<std::unique_ptr<Output>>& All() const { return all_; }
     const Output* Find(std::uint32_t name) const;
+    // By its own name; null for none.
+    const Output* Named(const std::string& label) const;
     // Each as the monitor rule takes it, its Id the registry's name, in the
     // compositor's space; in the order of All().
     std::vector<Monitor> AsMonitors() const;

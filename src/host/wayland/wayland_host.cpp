@@ -6,29 +6,55 @@
 
 #include "host/desktop/session_bus.h"
 #include "host/desktop/session_idle_inhibit.h"
+#include "host/detach.h"
 #include "host/quoted.h"
 #include "host/wayland/display.h"
 #include "host/wayland/idle_inhibit.h"
 #include "host/wayland/input.h"
+#include "host/wayland/output_surface.h"
 #include "host/wayland/pointer.h"
+#include "host/wayland/shell_role.h"
 #include "host/wayland/shm_buffers.h"
 #include "host/wayland/shm_presenter.h"
-#include "host/wayland/toplevel.h"
 
 namespace zarvo {
 
-WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display)
-    : DesktopHost(DesktopRules{}), display_(std::move(display)) {
+WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display, WaylandShow show)
+    : DesktopHost(show.Rules),
+      display_(std::move(display)),
+      asked_(std::move(show)),
+      mode_(RowOf(asked_.Mode)) {
     // The sound's libraries may look for a session bus: only a running one.
     UseOnlyARunningSessionBus();
     display_->Describe();
+    const std::string missing = RoleMissing(*display_, mode_);
+    if (!missing.empty()) throw HostUnavailable(missing);
+    role_ = *RoleOn(mode_.Wayland, display_->Offered().LayerShell != nullptr);
     StartPumping(*this);
     ChooseOutput();
 }
 
+std::string WaylandHost::RoleMissing(const WaylandDisplay& display, const RunModeRow& mode) {
+    const std::optional<SurfaceRole> role =
+        RoleOn(mode.Wayland, display.Offered().LayerShell != nullptr);
+    const std::string at = "the Wayland compositor at " + Quoted(display.Name());
+    if (!role) {
+        return at + " offers no zwlr_layer_shell_v1 (layer-shell), whose background layer " +
+               mode.Name + " goes on";
+    }
+    if (*role == SurfaceRole::FullScreen && display.Offered().Shell == nullptr)
+        return at + " offers no xdg_wm_base (xdg-shell)";
+    return {};
+}
+
 void WaylandHost::ChooseOutput() {
     const Outputs& outputs = display_->Monitors();
-    const Output* output = outputs.ShowOutput();
+    const Output* output =
+        asked_.Output.empty() ? outputs.ShowOutput() : outputs.Named(asked_.Output);
+    if (output == nullptr && !asked_.Output.empty()) {
+        throw HostUnavailable("the Wayland compositor at " + Quoted(display_->Name()) +
+                              " has no output named " + Quoted(asked_.Output));
+    }
     if (output == nullptr) {
         throw HostUnavailable("the Wayland compositor at " + Quoted(display_->Name()) +
                               " has no output to show on");
@@ -44,8 +70,6 @@ WaylandHost::~WaylandHost() {
     idle_.reset();
     sessionIdle_.reset();
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
-    presenter_.reset();
-    surface_.reset();
     covers_.clear();
     window_.reset();
     display_.reset();
@@ -56,8 +80,6 @@ void WaylandHost::DropWindow() {
     // another takes its own.
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     ScreenRaster().Resize(0, 0);
-    presenter_.reset();
-    surface_.reset();
     idle_.reset();
     window_.reset();
 }
@@ -72,17 +94,19 @@ const Rect& WaylandHost::Size() {
         ChooseOutput();
         output = display_->Monitors().Find(shown_.Show);
     }
-    window_ = std::make_unique<FullScreenWindow>(*display_, output->Proxy);
+    window_ = OutputSurface::ForShow(*display_, role_, *output, AsksKeyboard());
     // Looked up again: the wait for the window's size ran the listeners.
     output = display_->Monitors().Find(shown_.Show);
-    if (output == nullptr) {
+    if (output == nullptr || window_->Role().Gone()) {
+        // On an output of its own, the show ends with its output.
+        if (!asked_.Output.empty()) QueryUnload(AppWindows);
         restart_ = true;
         throw ShowTerminated{ShowEnd::Resized};
     }
     scale_ = output->Scale;
     // The window's size in the surface's units; where the compositor leaves
     // it to the window, the output's.
-    int width = window_->Width(), height = window_->Height();
+    int width = window_->Role().Width(), height = window_->Role().Height();
     if (width <= 0 || height <= 0) {
         width = output->Width / scale_;
         height = output->Height / scale_;
@@ -90,7 +114,7 @@ const Rect& WaylandHost::Size() {
     unitsWide_ = width;
     unitsHigh_ = height;
     size_ = {0, 0, width * scale_, height * scale_};
-    wl_surface_set_buffer_scale(window_->Surface(), scale_);
+    window_->SetScale(scale_);
     // What is followed from now on is the output as the show started on it.
     for (const Monitor& m : display_->Monitors().AsMonitors()) {
         if (m.Id == shown_.Show) shown_.Area = m.Area;
@@ -113,37 +137,41 @@ void WaylandHost::ShowStarting() {
 }
 
 void WaylandHost::MaximiseWindow() {
-    if (!presenter_) {
-        const Rect& size = Size();
-        surface_ = std::make_unique<ShmSurface>(display_->Offered().Shm, window_->Surface(),
-                                                display_->Offered().CompositorVersion >= 4);
-        presenter_ = std::make_unique<ShmPresenter>(*surface_, size.Width(), size.Height());
-        surface_->Tell(presenter_.get());
-        Presenting()->SetPresenter(presenter_.get());
+    const Rect& size = Size();
+    if (window_->Presenting() == nullptr) {
+        Presenting()->SetPresenter(&window_->Presenter(size.Width(), size.Height()));
     }
     ScreenRaster().Resize(size_.Width(), size_.Height());
 }
 
+bool WaylandHost::AsksKeyboard() const { return mode_.InputEnds && asked_.Keyboard; }
+
 void WaylandHost::FollowOutputs() {
     const Outputs& outputs = display_->Monitors();
     changesSeen_ = outputs.Changes();
-    shown_.Covered.clear();
-    for (const auto& [name, cover] : covers_) shown_.Covered.push_back(name);
-    const MonitorsFollowed followed = FollowMonitors(shown_, outputs.AsMonitors());
+    if (!mode_.EveryOutput) {
+        shown_.Covered.clear();
+        for (const auto& [name, cover] : covers_) shown_.Covered.push_back(name);
+    }
+    MonitorsFollowed followed = FollowMonitors(shown_, outputs.AsMonitors());
+    // A show of every output's own covers none of the others: they have
+    // shows of their own. Its output gone, it ends.
+    if (mode_.EveryOutput) followed.Cover.clear();
+    if (mode_.EveryOutput && (followed.Restart || ShowGone()) &&
+        outputs.Find(shown_.Show) == nullptr) {
+        QueryUnload(AppWindows);
+    }
     for (std::uint32_t name : followed.Uncover) {
         std::erase_if(covers_, [name](const auto& cover) { return cover.first == name; });
     }
     for (std::uint32_t name : followed.Cover) {
-        const Output* output = outputs.Find(name);
-        covers_.emplace_back(
-            name, FullScreenWindow::Cover(*display_, output->Proxy, output->Width / output->Scale,
-                                          output->Height / output->Scale));
+        covers_.emplace_back(name, OutputSurface::Cover(*display_, role_, *outputs.Find(name)));
     }
     if (!display_->Flush()) QueryUnload(AppWindows);
     if (followed.NoneLeft) {
         // Nothing left to show on, as when the compositor goes.
         QueryUnload(AppWindows);
-    } else if (followed.Restart || WindowResized()) {
+    } else if (followed.Restart || WindowResized() || ShowGone()) {
         restart_ = true;
         throw ShowTerminated{ShowEnd::Resized};
     }
@@ -153,14 +181,21 @@ void WaylandHost::ShowForm() {
     if (!window_) return;
     following_ = true;
     FollowOutputs();
-    idle_ = std::make_unique<IdleInhibit>(display_->Offered().IdleInhibit, window_->Surface());
-    const std::string bus = RunningSessionBusAddress();
-    if (AsksSessionForIdle(idle_->Held(), bus, sessionIdle_ != nullptr)) {
-        sessionIdle_ = std::make_unique<SessionIdleInhibit>(bus);
+    if (mode_.HoldsIdleOff) {
+        idle_ = std::make_unique<IdleInhibit>(display_->Offered().IdleInhibit, window_->Surface());
+        const std::string bus = RunningSessionBusAddress();
+        if (AsksSessionForIdle(idle_->Held(), bus, sessionIdle_ != nullptr)) {
+            sessionIdle_ = std::make_unique<SessionIdleInhibit>(bus);
+        }
     }
     // The first commit of a buffer maps the window.
     Presenting()->Shown();
     display_->Flush();
+    if (ShownAwaited()) {
+        // Up once the compositor has taken that commit: whoever waits is told.
+        display_->Roundtrip(DisplayAnswerSeconds);
+        SayShown();
+    }
 }
 
 std::int32_t WaylandHost::GetDeviceCaps(Surface, int index) {
@@ -169,12 +204,14 @@ std::int32_t WaylandHost::GetDeviceCaps(Surface, int index) {
 }
 
 void WaylandHost::ShowPointer(bool shown) {
+    // Over the background the pointer is the desktop's.
+    if (role_ == SurfaceRole::Background) return;
     display_->Input().HidePointer(!shown);
     display_->Flush();
 }
 
 std::int32_t WaylandHost::SetCursorPos(int x, int y) {
-    if (!window_) return 0;
+    if (!window_ || role_ == SurfaceRole::Background) return 0;
     return HintPointerAt(*display_, display_->Offered().PointerConstraints,
                          display_->Input().Pointer(), window_->Surface(),
                          static_cast<double>(x) / scale_, static_cast<double>(y) / scale_)
@@ -183,7 +220,8 @@ std::int32_t WaylandHost::SetCursorPos(int x, int y) {
 }
 
 std::int32_t WaylandHost::SetWindowPos(Surface window, std::int32_t, int, int, int, int, unsigned) {
-    // A full-screen window is above every other on its output already.
+    // A full-screen window or an overlay is above every other on its output
+    // already; the background is below them all, where it belongs.
     return window == Surface::Window && window_ ? 1 : 0;
 }
 
@@ -194,7 +232,8 @@ void WaylandHost::Flush() {
 }
 
 void WaylandHost::FlushFrames() {
-    if (presenter_ && presenter_->FlushDue()) presenter_->Flush(Screen());
+    ShmPresenter* presenter = window_ ? window_->Presenting() : nullptr;
+    if (presenter != nullptr && presenter->FlushDue()) presenter->Flush(Screen());
 }
 
 bool WaylandHost::Pending() {
@@ -219,7 +258,8 @@ bool WaylandHost::Read() {
         const ShowInput event = events.front();
         events.pop_front();
         FormEvents* form = Events();
-        if (form == nullptr) continue;
+        // A display mode's show: input is the desktop's, not the show's.
+        if (form == nullptr || !mode_.InputEnds) continue;
         if (event.What == ShowInput::Click) {
             form->Form_Click();
         } else if (event.What == ShowInput::Key) {
@@ -230,28 +270,40 @@ bool WaylandHost::Read() {
 }
 
 double WaylandHost::AnswersDue() {
-    if (!surface_ || !surface_->FramePending()) return 0;
-    return std::max(0.0, surface_->CommittedAt() + Waits().Frame() - MonotonicNow());
+    const ShmSurface* buffers = window_ ? window_->Buffers() : nullptr;
+    if (buffers == nullptr || !buffers->FramePending()) return 0;
+    return std::max(0.0, buffers->CommittedAt() + Waits().Frame() - MonotonicNow());
 }
 
 std::optional<double> WaylandHost::FrameAwaitedSince() {
-    if (!surface_ || !surface_->FramePending()) return std::nullopt;
-    return surface_->CommittedAt();
+    const ShmSurface* buffers = window_ ? window_->Buffers() : nullptr;
+    if (buffers == nullptr || !buffers->FramePending()) return std::nullopt;
+    return buffers->CommittedAt();
 }
 
 bool WaylandHost::CloseAsked() const {
-    return (window_ && window_->CloseAsked()) ||
+    // On the overlay, the only surface of the program's to have the
+    // keyboard is the show's: the keyboard gone from it is gone to another
+    // program's (a locker's).
+    const bool keyboardTaken = mode_.EndsWhenKeyboardTaken && role_ == SurfaceRole::Overlay &&
+                               display_->Input().KeyboardTaken();
+    return keyboardTaken || (window_ && window_->Role().CloseAsked()) ||
            std::any_of(covers_.begin(), covers_.end(),
-                       [](const auto& c) { return c.second->CloseAsked(); });
+                       [](const auto& c) { return c.second->Role().CloseAsked(); });
 }
 
+bool WaylandHost::ShowGone() const { return window_ && window_->Role().Gone(); }
+
 bool WaylandHost::OutputsChanged() const {
-    return following_ && (display_->Monitors().Changes() != changesSeen_ || WindowResized());
+    return following_ &&
+           (display_->Monitors().Changes() != changesSeen_ || WindowResized() || ShowGone());
 }
 
 bool WaylandHost::WindowResized() const {
-    return window_ && window_->Width() > 0 && window_->Height() > 0 &&
-           (window_->Width() != unitsWide_ || window_->Height() != unitsHigh_);
+    if (!window_) return false;
+    const ShellRole& role = window_->Role();
+    return role.Width() > 0 && role.Height() > 0 &&
+           (role.Width() != unitsWide_ || role.Height() != unitsHigh_);
 }
 
 }  // namespace zarvo

@@ -1,38 +1,59 @@
 // The host the program runs on under a Wayland compositor: the screen lives
 // in memory (the shared raster), as on X, and what changed goes to the
 // compositor in shared-memory buffers at most once a frame, the drawing paced
-// the same way. The show has a full-screen window on one output and every
-// other output a black one, all ending the show on a key or a click, with
-// the pointer hidden over them and the compositor kept from idling (or, where
-// it cannot be asked, the session). Outputs are followed while it runs: one
+// the same way. Where and how is the run mode's (host/run_modes.h): the show
+// top-most (the overlay layer, else a full-screen toplevel) on one output,
+// every other output covered black, all ending the show on a key or a click,
+// with the pointer hidden over them and, where the mode holds idling off, the
+// compositor kept from idling (or, where it cannot be asked, the session);
+// or, for a mode with a show of its own on every output, on the one output
+// it is given, top-most or on the background (where input ends nothing and
+// the pointer is the desktop's). Outputs are followed while it runs: one
 // come is covered, one gone takes its cover with it, and the show's own
 // resized, rescaled or gone starts the show again at its new size or on
-// another.
+// another (or, on an output given, ends it).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/desktop/desktop_host.h"
 #include "host/event_wait.h"
+#include "host/run_modes.h"
 #include "host/screens.h"
 
 namespace zarvo {
 
-class FullScreenWindow;
 class IdleInhibit;
+class OutputSurface;
 class SessionIdleInhibit;
-class ShmPresenter;
-class ShmSurface;
 class WaylandDisplay;
+
+// What the run mode asks of the host on Wayland.
+struct WaylandShow {
+    RunMode Mode = RunMode::Standalone;
+    // The mode's, but for the single-copy lock where one process holds it
+    // for the shows of every output.
+    DesktopRules Rules = RowOf(RunMode::Standalone).Rules;
+    // For a mode with a show on every output, this one's, by its name; empty
+    // for the one the monitor rule picks.
+    std::string Output;
+    // Whether the show asks for the keyboard: of the shows of every output,
+    // one does.
+    bool Keyboard = true;
+};
 
 class WaylandHost final : public DesktopHost, private EventLink {
 public:
     // On a connection made by WaylandDisplay::Connect; throws
-    // HostUnavailable when the compositor does not answer or cannot show it.
-    explicit WaylandHost(std::unique_ptr<WaylandDisplay> display);
+    // HostUnavailable when the compositor does not answer or cannot show it
+    // as the mode asks.
+    WaylandHost(std::unique_ptr<WaylandDisplay> display, WaylandShow show);
+    // Why the compositor, described, cannot show the mode; empty where it can.
+    static std::string RoleMissing(const WaylandDisplay& display, const RunModeRow& mode);
     ~WaylandHost() override;
 
     // The show's size is its window's, in the output's own pixels, known
@@ -65,6 +86,8 @@ private:
     // Till the compositor shows the show's last commit (see EventWait).
     std::optional<double> FrameAwaitedSince() override;
 
+    // Whether the show's surface asks for the keyboard.
+    bool AsksKeyboard() const;
     // The show's window, made and configured the first time it is needed.
     const Rect& Size();
     // The output the show goes on now, chosen anew, its refresh pacing it.
@@ -74,8 +97,11 @@ private:
     void FollowOutputs();
     // The show's window, and what presents on it, gone.
     void DropWindow();
-    // One of the windows was asked to close by the compositor.
+    // One of the windows was asked to close by the compositor, or, where
+    // the mode says so, the keyboard was taken from the show.
     bool CloseAsked() const;
+    // The show's surface was taken away by the compositor.
+    bool ShowGone() const;
     // The compositor gave the show's window another size than it started
     // at (its output's mode or scale changed, though the output may not
     // have said so yet).
@@ -86,6 +112,9 @@ private:
     void FlushFrames();
 
     std::unique_ptr<WaylandDisplay> display_;
+    WaylandShow asked_;
+    const RunModeRow& mode_;
+    SurfaceRole role_ = SurfaceRole::FullScreen;
     MonitorsShown shown_;  // the show's output, by the registry's name, and those covered
     int scale_ = 1;
     Rect size_;                          // the show's window, in pixels
@@ -94,10 +123,8 @@ private:
     unsigned changesSeen_ = 0;           // of the outputs, when last followed
     bool restart_ = false;  // the show ended to start again on another or at another size
 
-    std::unique_ptr<FullScreenWindow> window_;
-    std::unique_ptr<ShmSurface> surface_;
-    std::unique_ptr<ShmPresenter> presenter_;
-    std::vector<std::pair<std::uint32_t, std::unique_ptr<FullScreenWindow>>> covers_;
+    std::unique_ptr<OutputSurface> window_;
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<OutputSurface>>> covers_;
     std::unique_ptr<IdleInhibit> idle_;
     // Where the compositor offers no idle inhibition, the session's (GNOME's).
     std::unique_ptr<SessionIdleInhibit> sessionIdle_;

@@ -1,0 +1,86 @@
+#include "host/wayland/output_surface.h"
+
+#include <wayland-client.h>
+
+#include "host/host.h"
+#include "host/wayland/display.h"
+#include "host/wayland/shell_role.h"
+#include "host/wayland/shm_buffers.h"
+#include "host/wayland/shm_presenter.h"
+
+namespace zarvo {
+
+std::unique_ptr<OutputSurface> OutputSurface::ForShow(WaylandDisplay& display, SurfaceRole role,
+                                                      const Output& output, bool keyboard) {
+    std::unique_ptr<OutputSurface> made(new OutputSurface(display, role, output, keyboard, false));
+    // The compositor answers the first commit with a configure before it
+    // answers a roundtrip; one more is allowed for.
+    for (int i = 0; i < 2 && !made->role_->Configured(); ++i) {
+        if (!display.Roundtrip(DisplayAnswerSeconds)) break;
+    }
+    return made;
+}
+
+std::unique_ptr<OutputSurface> OutputSurface::Cover(WaylandDisplay& display, SurfaceRole role,
+                                                    const Output& output) {
+    return std::unique_ptr<OutputSurface>(new OutputSurface(display, role, output, false, true));
+}
+
+OutputSurface::OutputSurface(WaylandDisplay& display, SurfaceRole role, const Output& output,
+                             bool keyboard, bool cover)
+    : display_(display), kind_(role), cover_(cover) {
+    surface_ = wl_compositor_create_surface(display.Offered().Compositor);
+    role_ = MakeRole(display, role, surface_, output.Proxy, keyboard);
+    if (cover_) {
+        coverWidth_ = output.Width / output.Scale;
+        coverHeight_ = output.Height / output.Scale;
+        role_->OnConfigure([this] { ShowBlack(); });
+    }
+    // A commit with no buffer asks for the first configure.
+    wl_surface_commit(surface_);
+}
+
+OutputSurface::~OutputSurface() {
+    presenter_.reset();
+    buffers_.reset();
+    role_.reset();
+    wl_surface_destroy(surface_);
+    if (black_ != nullptr) wl_buffer_destroy(black_);
+}
+
+void OutputSurface::SetScale(int scale) {
+    scale_ = scale;
+    wl_surface_set_buffer_scale(surface_, scale);
+}
+
+ShmPresenter& OutputSurface::Presenter(int width, int height) {
+    if (!presenter_) {
+        buffers_ = std::make_unique<ShmSurface>(display_.Offered().Shm, surface_,
+                                                display_.Offered().CompositorVersion >= 4);
+        presenter_ = std::make_unique<ShmPresenter>(*buffers_, width, height);
+        buffers_->Tell(presenter_.get());
+    }
+    return *presenter_;
+}
+
+void OutputSurface::ShowBlack() {
+    const int width = role_->Width() > 0 ? role_->Width() : coverWidth_;
+    const int height = role_->Height() > 0 ? role_->Height() : coverHeight_;
+    if (black_ != nullptr && (width != blackWidth_ || height != blackHeight_)) {
+        wl_buffer_destroy(black_);
+        black_ = nullptr;
+    }
+    if (black_ == nullptr && width > 0 && height > 0) {
+        black_ = BlackBuffer(display_.Offered().Shm, width, height);
+        blackWidth_ = width;
+        blackHeight_ = height;
+        if (black_ != nullptr) {
+            wl_surface_attach(surface_, black_, 0, 0);
+            wl_surface_damage(surface_, 0, 0, width, height);
+        }
+    }
+    // The configure just acknowledged takes effect with this commit.
+    wl_surface_commit(surface_);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,69 @@
+// One output's surface and all that goes with it, the same for the show's
+// output and the covers: the surface, its role (shell_role.h), its buffers
+// and frame (the show's presenter, or a cover's one black buffer) and its
+// scale. Nothing shows until a buffer is committed on it, so a copy that
+// ends while loading shows nothing.
+#pragma once
+
+#include <memory>
+
+#include "host/run_modes.h"
+
+struct wl_buffer;
+struct wl_surface;
+
+namespace zarvo {
+
+class ShellRole;
+class ShmPresenter;
+class ShmSurface;
+class WaylandDisplay;
+struct Output;
+
+class OutputSurface {
+public:
+    // The show's: waits, up to the time a start waits for the compositor,
+    // for the size the compositor gives it.
+    static std::unique_ptr<OutputSurface> ForShow(WaylandDisplay& display, SurfaceRole role,
+                                                  const Output& output, bool keyboard);
+    // A cover: black from its first configure on, at each size the
+    // compositor gives it (the output's where it leaves that to the
+    // client), with no wait for any of it.
+    static std::unique_ptr<OutputSurface> Cover(WaylandDisplay& display, SurfaceRole role,
+                                                const Output& output);
+    ~OutputSurface();
+    OutputSurface(const OutputSurface&) = delete;
+    OutputSurface& operator=(const OutputSurface&) = delete;
+
+    wl_surface* Surface() const { return surface_; }
+    const ShellRole& Role() const { return *role_; }
+    SurfaceRole Kind() const { return kind_; }
+    int Scale() const { return scale_; }
+    void SetScale(int scale);
+
+    // The show's buffers and what presents on them, width x height pixels,
+    // made at the first call.
+    ShmPresenter& Presenter(int width, int height);
+    ShmPresenter* Presenting() const { return presenter_.get(); }
+    const ShmSurface* Buffers() const { return buffers_.get(); }
+
+private:
+    OutputSurface(WaylandDisplay& display, SurfaceRole role, const Output& output, bool keyboard,
+                  bool cover);
+    // All black over the configured size, or the cover's own where none.
+    void ShowBlack();
+
+    WaylandDisplay& display_;
+    SurfaceRole kind_;
+    wl_surface* surface_ = nullptr;
+    std::unique_ptr<ShellRole> role_;
+    int scale_ = 1;
+    bool cover_ = false;
+    int coverWidth_ = 0, coverHeight_ = 0;  // where the compositor gives no size
+    wl_buffer* black_ = nullptr;
+    int blackWidth_ = 0, blackHeight_ = 0;  // black_'s
+    std::unique_ptr<ShmSurface> buffers_;
+    std::unique_ptr<ShmPresenter> presenter_;
+};
+
+}  // namespace zarvo
