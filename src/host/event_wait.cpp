@@ -42,7 +42,6 @@ bool EventWait::Read() {
     const double now = Settled();
     lastRead_ = lastLook_ = now;
     readWanted_ = false;
-    ++reads_;
     if (regular_ > 0) nextRegular_ = now + regular_;
     const bool came = link_.Read();
     // Asked of the keyboard at most once a frame, and only while such a key is held.

@@ -102,8 +102,6 @@ public:
     // No one has been seeing the show since a frame was asked for.
     bool Unseen();
 
-    // How many reads were made, for tests and measurements.
-    long long Reads() const { return reads_; }
     // Seconds spent waiting so far, all told: what the host was not busy for.
     double Waited() const { return waited_; }
 
@@ -128,8 +126,6 @@ private:
     double lastLook_ = -1e300;  // a read, or a wait that watched the connection
     double nextRegular_ = 0;
     double nextHeldCheck_ = 0;
-    double lastNow_ = -1e300;
-    long long reads_ = 0;
     double waited_ = 0;
 };
 

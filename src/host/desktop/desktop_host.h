@@ -69,7 +69,6 @@ public:
 protected:
     explicit DesktopHost(DesktopRules rules);
 
-    const DesktopRules& Rules() const { return rules_; }
     // The display the locks are named after.
     virtual std::string LockDisplay() = 0;
     // The session's display of the other kind, where the show's own display
