@@ -99,7 +99,7 @@ public:
     double AnswersDue() override { return std::max(0.0, answersDueUntil - time); }
     std::optional<double> FrameAwaitedSince() override { return frameAwaitedSince; }
 
-    double answersDueUntil = 0;  // on the timeline: a present's answers come by then
+    double answersDueUntil = 0;               // on the timeline: a present's answers come by then
     std::optional<double> frameAwaitedSince;  // till a Frame is read
     int endless = 0;                          // polls with no end
 
@@ -275,6 +275,30 @@ TEST(EventWait, ASignalAsksForAReadAtTheNextPump) {
     wait.ReadIfWanted();
     ASSERT_EQ(t.read.size(), before + 1);
     EXPECT_EQ(t.read.back(), "S");
+}
+
+TEST(EventWait, ACloseSignalIsTakenUpAtTheNextReadBeforeTheConnection) {
+    // A close asked for in a pause, and while no one sees the show: the wait
+    // ends at the signal, and the read that follows takes the request up
+    // before it reads the connection, whose read may end the show first.
+    struct Case {
+        const char* name;
+        std::optional<double> awaitedSince;
+    };
+    const Case cases[] = {{"in a pause", std::nullopt}, {"while unseen", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t({{1.25, Arrival::Signal}});
+        t.time = 1;
+        t.frameAwaitedSince = c.awaitedSince;
+        EventWait wait(t, t, kSignalFd, [&t] { t.read.push_back("close"); });
+        wait.SetFrame(kFrame);
+        wait.SleepUntil(3);
+        EXPECT_NEAR(t.time, 1.25, 1e-9);
+        EXPECT_TRUE(t.read.empty());
+        wait.ReadIfWanted();
+        EXPECT_EQ(t.read, (std::vector<std::string>{"close", "S"}));
+    }
 }
 
 TEST(EventWait, WhileNoFrameComesAWaitLastsUntilItDoesWithNoTimer) {

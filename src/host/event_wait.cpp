@@ -1,6 +1,7 @@
 #include "host/event_wait.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarvo {
 
@@ -10,8 +11,12 @@ constexpr double kNever = 1e300;
 
 }  // namespace
 
-EventWait::EventWait(WaitClock& clock, EventLink& link, int signalFd)
-    : clock_(clock), link_(link), signalFd_(signalFd) {}
+EventWait::EventWait(WaitClock& clock, EventLink& link, int signalFd,
+                     std::function<void()> takeCloseRequest)
+    : clock_(clock),
+      link_(link),
+      signalFd_(signalFd),
+      takeCloseRequest_(std::move(takeCloseRequest)) {}
 
 void EventWait::Reset() {
     readWanted_ = false;
@@ -43,6 +48,7 @@ bool EventWait::Read() {
     lastRead_ = lastLook_ = now;
     readWanted_ = false;
     if (regular_ > 0) nextRegular_ = now + regular_;
+    if (takeCloseRequest_) takeCloseRequest_();
     const bool came = link_.Read();
     // Asked of the keyboard at most once a frame, and only while such a key is held.
     if (link_.HoldsKeys() && now >= nextHeldCheck_) {

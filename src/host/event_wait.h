@@ -82,8 +82,11 @@ public:
     static constexpr int kFramesUnseen = 6;
 
     // signalFd becomes readable when the process is asked to close (-1 for
-    // none); the link's Read takes that request up.
-    EventWait(WaitClock& clock, EventLink& link, int signalFd);
+    // none). takeCloseRequest, at each read before the connection's, takes
+    // up a request that came (which may end the show): the link is read
+    // only once the request is seen to.
+    EventWait(WaitClock& clock, EventLink& link, int signalFd,
+              std::function<void()> takeCloseRequest = {});
 
     // Seconds per display refresh.
     void SetFrame(double seconds) { frame_ = seconds; }
@@ -118,6 +121,7 @@ private:
     WaitClock& clock_;
     EventLink& link_;
     int signalFd_;
+    std::function<void()> takeCloseRequest_;
     double frame_ = 1.0 / 60;
     double regular_ = 0;
 
