@@ -118,6 +118,25 @@ private:
     // to end there (something came for the show, or a close signal).
     bool WaitWhileUnseen();
 
+    // A timed wait as it goes, all counted in the time the wait itself has
+    // spent, not in the clock's readings: a clock that stands still or goes
+    // back meanwhile makes it neither longer nor deaf to the connection.
+    struct Stretch {
+        double Now;           // the clock's reading after the last poll
+        double Left;          // till the wait's end
+        double Unwatched;     // till a read may come, a frame after the last
+        double ToRegular;     // till the realisation's regular read
+        bool Looked = false;  // the connection watched, and nothing came
+    };
+    enum class Ended { RanOut, ForShow, PumpReads };
+    // Watches until the stretch is over, or something for the show is read,
+    // or a read is left for the pump (a close signal, or the connection
+    // ready before a read may come).
+    Ended Watch(Stretch& s);
+    // Polls for up to seconds, on the close signals alone or on the
+    // connection too, and counts what passed.
+    unsigned Poll(Stretch& s, bool connection, double seconds);
+
     WaitClock& clock_;
     EventLink& link_;
     int signalFd_;
