@@ -13,6 +13,8 @@
 //   only the close signals until then and reads them all at once after it,
 //   rather than waking for each as it comes. It never lasts longer than its
 //   own length, whatever the clock says.
+// - A close signal ends a wait at once, and is taken up at the read that
+//   follows, before the connection is read.
 // - A read is also wanted at a pump when no wait has looked at the
 //   connection for a frame (drawing that never sleeps), when the
 //   realisation's own regular read is due (SDL's pump, say), and, while keys
