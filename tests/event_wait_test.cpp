@@ -81,10 +81,11 @@ public:
 
     int Fd() override { return kConnectionFd; }
     void Flush() override {}
-    bool Pending() override { return false; }
+    bool Pending() override { return queued > 0; }
     bool Read() override {
-        bool forShow = false;
-        std::string found;
+        bool forShow = queued > 0;
+        std::string found(queued, 'K');
+        queued = 0;
         while (next_ < arrivals_.size() && arrivals_[next_].At <= time) {
             const Arrival::Kind what = arrivals_[next_++].What;
             found += "KMASF"[what];
@@ -99,9 +100,10 @@ public:
     double AnswersDue() override { return std::max(0.0, answersDueUntil - time); }
     std::optional<double> FrameAwaitedSince() override { return frameAwaitedSince; }
 
-    double answersDueUntil = 0;  // on the timeline: a present's answers come by then
+    double answersDueUntil = 0;               // on the timeline: a present's answers come by then
     std::optional<double> frameAwaitedSince;  // till a Frame is read
     int endless = 0;                          // polls with no end
+    int queued = 0;  // keys read in already, waiting where no poll sees them
 
 private:
     std::vector<Arrival> arrivals_;
@@ -234,6 +236,74 @@ TEST(EventWait, AWaitNeverOutlastsItsOwnLengthWhateverTheClockDoes) {
     }
 }
 
+TEST(EventWait, WhatComesWhileTheConnectionIsNotWatchedWaitsForItsRead) {
+    // At 1 s, a read just made or none for long; what comes then is read in
+    // the wait, or left to the pump after it.
+    using Reads = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        bool justRead;
+        double answersDue;  // seconds from the start
+        int queued;
+        std::vector<Arrival> arrivals;
+        double pause;
+        double endsAt;  // on the timeline
+        Reads inWait, atPump;
+        int mostPolls;
+    };
+    const Case cases[] = {
+        {"a close signal while a present's answers are due",
+         false,
+         kFrame,
+         0,
+         {{1.005, Arrival::Signal}},
+         2 * kFrame,
+         1.005,
+         {},
+         {"S"},
+         1},
+        {"a key right after a read, in a wait over before the frame",
+         true,
+         0,
+         0,
+         {{1.004, Arrival::Key}},
+         kFrame / 2,
+         1 + kFrame / 2,
+         {},
+         {"K"},
+         2},
+        {"a key queued with no read for long is read at once", false, 0, 1, {}, 3, 1, {"K"}, {}, 0},
+        {"a key queued right after a read waits out the frame",
+         true,
+         0,
+         1,
+         {},
+         3,
+         1 + kFrame,
+         {"K"},
+         {},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t(c.arrivals);
+        t.time = 1;
+        EventWait wait(t, t, kSignalFd);
+        wait.SetFrame(kFrame);
+        if (c.justRead) wait.ReadIfWanted();
+        t.read.clear();
+        t.queued = c.queued;
+        t.answersDueUntil = 1 + c.answersDue;
+        wait.SleepUntil(1 + c.pause);
+        EXPECT_NEAR(t.time, c.endsAt, 1e-9);
+        EXPECT_LE(t.polls, c.mostPolls);
+        EXPECT_EQ(t.read, c.inWait);
+        t.read.clear();
+        wait.ReadIfWanted();
+        EXPECT_EQ(t.read, c.atPump);
+    }
+}
+
 TEST(EventWait, ARegularReadComesOnTimeThroughLongPauses) {
     // SDL's pump once a second, a 3 s pause among them.
     Timeline t({});
@@ -275,6 +345,30 @@ TEST(EventWait, ASignalAsksForAReadAtTheNextPump) {
     wait.ReadIfWanted();
     ASSERT_EQ(t.read.size(), before + 1);
     EXPECT_EQ(t.read.back(), "S");
+}
+
+TEST(EventWait, ACloseSignalIsTakenUpAtTheNextReadBeforeTheConnection) {
+    // A close asked for in a pause, and while no one sees the show: the wait
+    // ends at the signal, and the read that follows takes the request up
+    // before it reads the connection, whose read may end the show first.
+    struct Case {
+        const char* name;
+        std::optional<double> awaitedSince;
+    };
+    const Case cases[] = {{"in a pause", std::nullopt}, {"while unseen", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t({{1.25, Arrival::Signal}});
+        t.time = 1;
+        t.frameAwaitedSince = c.awaitedSince;
+        EventWait wait(t, t, kSignalFd, [&t] { t.read.push_back("close"); });
+        wait.SetFrame(kFrame);
+        wait.SleepUntil(3);
+        EXPECT_NEAR(t.time, 1.25, 1e-9);
+        EXPECT_TRUE(t.read.empty());
+        wait.ReadIfWanted();
+        EXPECT_EQ(t.read, (std::vector<std::string>{"close", "S"}));
+    }
 }
 
 TEST(EventWait, WhileNoFrameComesAWaitLastsUntilItDoesWithNoTimer) {

@@ -13,6 +13,8 @@
 //   only the close signals until then and reads them all at once after it,
 //   rather than waking for each as it comes. It never lasts longer than its
 //   own length, whatever the clock says.
+// - A close signal ends a wait at once, and is taken up at the read that
+//   follows, before the connection is read.
 // - A read is also wanted at a pump when no wait has looked at the
 //   connection for a frame (drawing that never sleeps), when the
 //   realisation's own regular read is due (SDL's pump, say), and, while keys
@@ -82,8 +84,11 @@ public:
     static constexpr int kFramesUnseen = 6;
 
     // signalFd becomes readable when the process is asked to close (-1 for
-    // none); the link's Read takes that request up.
-    EventWait(WaitClock& clock, EventLink& link, int signalFd);
+    // none). takeCloseRequest, at each read before the connection's, takes
+    // up a request that came (which may end the show): the link is read
+    // only once the request is seen to.
+    EventWait(WaitClock& clock, EventLink& link, int signalFd,
+              std::function<void()> takeCloseRequest = {});
 
     // Seconds per display refresh.
     void SetFrame(double seconds) { frame_ = seconds; }
@@ -102,8 +107,6 @@ public:
     // No one has been seeing the show since a frame was asked for.
     bool Unseen();
 
-    // How many reads were made, for tests and measurements.
-    long long Reads() const { return reads_; }
     // Seconds spent waiting so far, all told: what the host was not busy for.
     double Waited() const { return waited_; }
 
@@ -117,9 +120,29 @@ private:
     // to end there (something came for the show, or a close signal).
     bool WaitWhileUnseen();
 
+    // A timed wait as it goes, all counted in the time the wait itself has
+    // spent, not in the clock's readings: a clock that stands still or goes
+    // back meanwhile makes it neither longer nor deaf to the connection.
+    struct Stretch {
+        double Now;           // the clock's reading after the last poll
+        double Left;          // till the wait's end
+        double Unwatched;     // till a read may come, a frame after the last
+        double ToRegular;     // till the realisation's regular read
+        bool Looked = false;  // the connection watched, and nothing came
+    };
+    enum class Ended { RanOut, ForShow, PumpReads };
+    // Watches until the stretch is over, or something for the show is read,
+    // or a read is left for the pump (a close signal, or the connection
+    // ready before a read may come).
+    Ended Watch(Stretch& s);
+    // Polls for up to seconds, on the close signals alone or on the
+    // connection too, and counts what passed.
+    unsigned Poll(Stretch& s, bool connection, double seconds);
+
     WaitClock& clock_;
     EventLink& link_;
     int signalFd_;
+    std::function<void()> takeCloseRequest_;
     double frame_ = 1.0 / 60;
     double regular_ = 0;
 
@@ -128,8 +151,6 @@ private:
     double lastLook_ = -1e300;  // a read, or a wait that watched the connection
     double nextRegular_ = 0;
     double nextHeldCheck_ = 0;
-    double lastNow_ = -1e300;
-    long long reads_ = 0;
     double waited_ = 0;
 };
 

@@ -18,7 +18,6 @@ void RasterHost::Attach(FormEvents* events) {
     events_ = events;
     penX_ = penY_ = 0;
     style_ = {};
-    keptImage_ = false;
     closing_ = false;
     cursorCount_ = 0;
     nextBrush_ = 1;
@@ -130,7 +129,6 @@ void RasterHost::Text(float x, float y, std::string_view text) {
 
 void RasterHost::SetKeptImage(Surface surface, bool on) {
     if (surface != Surface::Window) return;
-    keptImage_ = on;
     if (path_) path_->HoldBack(on);
 }
 

@@ -71,7 +71,6 @@ public:
 
 protected:
     Raster& ScreenRaster() { return rasters_.ScreenForDrawing(); }
-    bool KeptImageOn() const { return keptImage_; }
     FormEvents* Events() const { return events_; }
 
     // From now on the window's drawing is paced on clock and its changes are
@@ -108,7 +107,6 @@ private:
     ScreenAndPicture rasters_;
     float penX_ = 0, penY_ = 0;
     TextStyle style_;
-    bool keptImage_ = false;
     bool closing_ = false;
     int cursorCount_ = 0;
     Brush nextBrush_ = 1;

@@ -30,9 +30,12 @@ DesktopHost::~DesktopHost() {
 }
 
 void DesktopHost::StartPumping(EventLink& connection) {
-    link_ = std::make_unique<ClosingLink>(*this, connection);
-    events_ = std::make_unique<EventWait>(pollClock_, *link_,
-                                          rules_.ClosedBySignals ? CloseRequestFd() : -1);
+    // A close the signals asked for is taken up at each read, before the
+    // connection is read.
+    events_ = std::make_unique<EventWait>(pollClock_, connection,
+                                          rules_.ClosedBySignals ? CloseRequestFd() : -1, [this] {
+                                              if (TakeCloseRequest()) QueryUnload(AppWindows);
+                                          });
     PresentPath& path = StartPresenting(pacedClock_);
     // Where no pump may come for a while (a wipe), input is taken between its
     // frames all the same: a key, a click or SIGINT ends the show at once.
@@ -42,11 +45,6 @@ void DesktopHost::StartPumping(EventLink& connection) {
 void DesktopHost::SetFrame(double seconds) {
     Presenting()->Pace().SetFrame(seconds);
     events_->SetFrame(seconds);
-}
-
-bool DesktopHost::ClosingLink::Read() {
-    if (TakeCloseRequest()) host_.QueryUnload(AppWindows);
-    return link_.Read();
 }
 
 void DesktopHost::ShowStarting() {

@@ -58,7 +58,6 @@ public:
 protected:
     explicit DesktopHost(DesktopRules rules);
 
-    const DesktopRules& Rules() const { return rules_; }
     // The display the locks are named after.
     virtual std::string LockDisplay() = 0;
     // The session's display of the other kind, where the show's own display
@@ -87,25 +86,6 @@ protected:
     double SecondsWaited() final { return events_ ? events_->Waited() : 0; }
 
 private:
-    // The realisation's connection, with the requests to close the signals
-    // bring taken first at each read.
-    class ClosingLink final : public EventLink {
-    public:
-        ClosingLink(DesktopHost& host, EventLink& connection) : host_(host), link_(connection) {}
-        int Fd() override { return link_.Fd(); }
-        void Flush() override { link_.Flush(); }
-        bool Pending() override { return link_.Pending(); }
-        bool Read() override;
-        double AnswersDue() override { return link_.AnswersDue(); }
-        std::optional<double> FrameAwaitedSince() override { return link_.FrameAwaitedSince(); }
-        bool HoldsKeys() override { return link_.HoldsKeys(); }
-        void CheckHeldKeys() override { link_.CheckHeldKeys(); }
-
-    private:
-        DesktopHost& host_;
-        EventLink& link_;
-    };
-
     // The pacing's sleeps are the policy's waits: a key during a figure is
     // taken as it comes.
     class WakingClock final : public PaceClock {
@@ -123,7 +103,6 @@ private:
     DesktopRules rules_;
     PollClock pollClock_;
     WakingClock pacedClock_{*this};
-    std::unique_ptr<ClosingLink> link_;
     std::unique_ptr<EventWait> events_;
     UniformSource uniform_;
     std::unique_ptr<SdlText> text_;
