@@ -44,6 +44,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 }
 
+// Wipes also at the widest screen, where the picture is largest.
+void WipeSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->Args({7680, 4320});
+}
+
 void DrawFigurePoints(benchmark::State& state) {
     Stage s(state);
     for (auto _ : state) s.DrawFigure();
@@ -192,7 +198,7 @@ void RevealBackdropColumns(benchmark::State& state) {
     }
     ReportAgainstCopy(state, 2.0 * (s.form->CentreX + 1), SecondsSince(start));
 }
-BENCHMARK(RevealBackdropColumns)->Apply(Sizes);
+BENCHMARK(RevealBackdropColumns)->Apply(WipeSizes);
 
 void RevealBackdropRows(benchmark::State& state) {
     Stage s(state);
@@ -204,7 +210,7 @@ void RevealBackdropRows(benchmark::State& state) {
     }
     ReportAgainstCopy(state, 2.0 * (s.form->CentreY + 1), SecondsSince(start));
 }
-BENCHMARK(RevealBackdropRows)->Apply(Sizes);
+BENCHMARK(RevealBackdropRows)->Apply(WipeSizes);
 
 void WipeColumns(benchmark::State& state) {
     Stage s(state);
@@ -215,7 +221,7 @@ void WipeColumns(benchmark::State& state) {
     }
     ReportAgainstCopy(state, 2.0 * (s.form->CentreX + 1), SecondsSince(start));
 }
-BENCHMARK(WipeColumns)->Apply(Sizes);
+BENCHMARK(WipeColumns)->Apply(WipeSizes);
 
 void PaintNextBackdrop(benchmark::State& state) {
     Stage s(state);
@@ -227,7 +233,7 @@ void PaintNextBackdrop(benchmark::State& state) {
     state.counters["backdrops/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PaintNextBackdrop)->Apply(Sizes);
+BENCHMARK(PaintNextBackdrop)->Apply(WipeSizes);
 
 }  // namespace
 }  // namespace zarvo

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/alsa_loop.h"
 #include "host/desktop/sound_loop.h"
 
 namespace zarvo::testing {
@@ -91,6 +93,42 @@ TEST(SoundDevice, AskedAtAUsualRateWithBuffersOfAtMost20Ms) {
         EXPECT_EQ(want.format, AUDIO_S16LSB);
         EXPECT_EQ(want.channels, 2);
     }
+}
+
+TEST(SoundDevice, ALSAUnlessSDLsAudioIsToldToUseADriverOfItsOwn) {
+    const struct {
+        const char* driver;
+        bool alsa;
+    } cases[] = {{nullptr, true}, {"", true},       {"alsa", true},   {"ALSA", true},
+                 {"disk", false}, {"dummy", false}, {"pulseaudio", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SoundOnAlsa(c.driver), c.alsa) << (c.driver ? c.driver : "(unset)");
+    }
+}
+
+// ALSA's null device, through a home of the test's own: it takes whatever it is asked.
+TEST(SoundDevice, ALSAIsAskedForPeriodsOfAQuarterSecondAndAStopEndsThePlaying) {
+    const fs::path home =
+        fs::temp_directory_path() / ("zarvo-alsa-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
+    ::setenv("HOME", home.c_str(), 1);
+    for (const int rate : {8000, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        AlsaLoop alsa;
+        SDL_AudioSpec want = WantedDeviceSpec(rate, AUDIO_S16LSB, 2), have{};
+        ASSERT_TRUE(alsa.Open(want, have));
+        EXPECT_EQ(have.freq, rate);
+        EXPECT_EQ(have.format, AUDIO_S16LSB);
+        EXPECT_EQ(have.channels, 2);
+        EXPECT_GE(have.samples, kAlsaPeriodSeconds * rate - 1);
+        const Bytes loop = Ramp(4 * 1000);
+        ASSERT_TRUE(alsa.Play(reinterpret_cast<const std::uint8_t*>(loop.data()), loop.size()));
+        // The null device takes the loop as fast as it is written; a stop
+        // must still find the thread waiting for its next period.
+        alsa.Stop();
+    }
+    fs::remove_all(home);
 }
 
 TEST(SoundLoading, ALowRateFileIsResampledToTheDevicesRateAtSmallCost) {

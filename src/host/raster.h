@@ -139,51 +139,19 @@ void WalkLine(long long x0, long long y0, long long x1, long long y1, Visit&& vi
     }
 }
 
+// A block copy cut down to what lies inside both rasters.
+struct Block {
+    int X = 0, Y = 0, XSource = 0, YSource = 0, Width = 0, Height = 0;
+};
+// False when nothing of it does.
+bool ClipBlock(int destinationWidth, int destinationHeight, int sourceWidth, int sourceHeight,
+               long long x, long long y, long long width, long long height, long long xSource,
+               long long ySource, Block& block);
+
 // Copies a width x height block from source at (xSource, ySource) to
 // destination at (x, y). Whatever lies outside either raster is left out; the
 // two may be the same raster. Returns the rectangle written in destination.
 Rect CopyBlock(Raster& destination, long long x, long long y, long long width, long long height,
                const Raster& source, long long xSource, long long ySource);
-
-// The window's raster and the hidden picture's, with the picture's columns
-// copied onto the window batched. Column wipes copy one column at a time,
-// which walks memory across the grain: the columns are marked instead and
-// copied row by row, in runs, the moment either raster is reached again; the
-// same pixels at close to the speed of a plain copy. The rasters are reached
-// only through this class, so nothing sees or changes them unsettled.
-class ScreenAndPicture {
-public:
-    const Raster& Screen() {
-        Settle();
-        return screen_;
-    }
-    Raster& ScreenForDrawing() {
-        Settle();
-        return screen_;
-    }
-    // Marked columns only ever write the screen: the picture reads as it is.
-    const Raster& Picture() const { return picture_; }
-    Raster& PictureForDrawing() {
-        Settle();
-        return picture_;
-    }
-
-    // Whether a copy of the picture's column x onto the window, the whole
-    // height, can be batched: both rasters of one size.
-    bool Batchable(int height) const {
-        return height >= screen_.Height() && screen_.Width() == picture_.Width() &&
-               screen_.Height() == picture_.Height();
-    }
-    // Marks column x to be copied; returns what it will write on the window.
-    Rect MarkColumn(int x);
-
-private:
-    void Settle();
-
-    Raster screen_;
-    Raster picture_;
-    std::vector<std::uint8_t> marked_;
-    int left_ = 0, right_ = 0;  // marked columns lie in [left, right)
-};
 
 }  // namespace zarvo

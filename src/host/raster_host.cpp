@@ -146,9 +146,12 @@ Brush RasterHost::CreateSolidBrush(Colour colour) {
 std::int32_t RasterHost::FillRect(Surface surface, const LongRect& rect, Brush brush) {
     const auto found = brushes_.find(brush);
     if (found == brushes_.end()) return 0;
-    const Rect touched =
-        Of(surface).Fill({rect.Left, rect.Top, rect.Right, rect.Bottom}, found->second);
-    if (surface == Surface::Window) WindowDrawn(WindowOp::Fill, touched);
+    const Rect area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    if (surface == Surface::Pic1) {
+        rasters_.PictureForDrawing().Fill(area, found->second);
+        return 1;
+    }
+    WindowDrawn(WindowOp::Fill, rasters_.ScreenForDrawing().Fill(area, found->second));
     return 1;
 }
 
@@ -163,9 +166,21 @@ std::int32_t RasterHost::BitBlt(Surface destination, int x, int y, int width, in
         WindowDrawn(WindowOp::Copy, rasters_.MarkColumn(x));
         return 1;
     }
+    if (destination == Surface::Pic1) {
+        BandedPicture& picture = rasters_.PictureForDrawing();
+        if (source == Surface::Pic1) {
+            picture.CopyWithin(x, y, width, height, xSource, ySource);
+        } else {
+            picture.CopyFrom(x, y, width, height, rasters_.Screen(), xSource, ySource);
+        }
+        return 1;
+    }
+    Raster& screen = rasters_.ScreenForDrawing();
     const Rect touched =
-        CopyBlock(Of(destination), x, y, width, height, Of(source), xSource, ySource);
-    if (destination == Surface::Window) WindowDrawn(WindowOp::Copy, touched);
+        source == Surface::Window
+            ? CopyBlock(screen, x, y, width, height, screen, xSource, ySource)
+            : rasters_.Picture().CopyTo(screen, x, y, width, height, xSource, ySource);
+    WindowDrawn(WindowOp::Copy, touched);
     return 1;
 }
 

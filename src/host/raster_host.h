@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/banded_picture.h"
 #include "host/damage.h"
 #include "host/event_wait.h"
 #include "host/host.h"
@@ -64,7 +65,8 @@ public:
 
     // The screen as it stands, batched column copies included.
     const Raster& Screen() { return rasters_.Screen(); }
-    const Raster& Picture() const { return rasters_.Picture(); }
+    // The picture as pixels, for looking at.
+    const Raster& Picture() const { return rasters_.Picture().Pixels(); }
     const TextStyle& Style() const { return style_; }
     int BrushesAlive() const { return static_cast<int>(brushes_.size()); }
     bool Closing() const { return closing_; }
@@ -94,10 +96,6 @@ protected:
     virtual double SecondsWaited() = 0;
 
 private:
-    Raster& Of(Surface surface) {
-        return surface == Surface::Window ? rasters_.ScreenForDrawing()
-                                          : rasters_.PictureForDrawing();
-    }
     Rect PlotOnScreen(float x, float y, Colour colour);
     void WindowDrawn(WindowOp op, const Rect& touched) {
         if (path_) path_->Drawn(op, touched);

@@ -1,26 +1,23 @@
 #include "host/desktop/sound.h"
 
 #include <SDL.h>
-#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "host/desktop/alsa_loop.h"
 #include "host/desktop/sound_loop.h"
 #include "host/host.h"
 #include "host/signals.h"
 
 namespace zarvo {
 
-namespace {
-
-// ALSA reports a missing sound card on stderr by itself; the show stays silent.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-}  // namespace
-
 struct SdlSound::Impl {
+    // ALSA straight, unless SDL's audio was told to use a driver of its own.
+    bool onAlsa = false;
+    AlsaLoop alsa;
     bool audioUp = false;
     SDL_AudioDeviceID device = 0;
     SoundLoop loop;
@@ -47,6 +44,7 @@ struct SdlSound::Impl {
     }
 
     void Stop() {
+        alsa.Stop();
         // Closing waits for the device's thread, so the sound can go after.
         if (device != 0) SDL_CloseAudioDevice(device);
         device = 0;
@@ -60,7 +58,8 @@ struct SdlSound::Impl {
         // Audio drivers announce themselves or their failures; the program
         // keeps silent.
         SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
-        snd_lib_error_set_handler(&QuietAlsa);
+        onAlsa = SoundOnAlsa(std::getenv("SDL_AUDIODRIVER"));
+        if (onAlsa) return alsa.Open(wanted, have);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         audioUp = true;
         SDL_AudioSpec want = wanted;
@@ -77,6 +76,7 @@ struct SdlSound::Impl {
         };
         if (!LoadSoundLoop(OpenSoundFile(path), open, loop)) return false;
         position = 0;
+        if (onAlsa) return alsa.Play(loop.data, loop.size);
         SDL_PauseAudioDevice(device, 0);
         return true;
     }

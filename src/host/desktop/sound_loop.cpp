@@ -22,8 +22,9 @@ constexpr int kUsualRates[] = {8000,  11025, 16000, 22050,  32000, 44100,
                                48000, 88200, 96000, 176400, 192000};
 constexpr int kUnusualRateDevice = 48000;
 
-// Buffers asked of the device last at most 1/50 s: a stop waits for the one
-// being played, and the show must end at once after the key.
+// Buffers asked of SDL's audio last at most 1/50 s: its stop waits for the one
+// being played, and the show must end at once after the key. ALSA, stopped
+// without waiting, takes periods of its own (alsa_loop.h).
 constexpr int kBuffersPerSecond = 50;
 
 // The format the decoder gives for what the header names; false for none.

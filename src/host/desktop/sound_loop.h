@@ -59,7 +59,7 @@ bool LoadSoundLoop(SDL_RWops* file, const OpenSoundDevice& open, SoundLoop& loop
 // The format a device is asked for, for a sound of the given rate, format
 // (an SDL_AudioFormat) and channels: the file's rate only when it is one that
 // devices commonly run at, and buffers of at most about 20 ms, since a stop
-// waits for the one being played.
+// of SDL's audio waits for the one being played (ALSA sizes its own).
 SDL_AudioSpec WantedDeviceSpec(int rate, std::uint16_t format, std::uint8_t channels);
 
 // What the loading and the conversion (sound_conversion.cpp) share.
