@@ -68,6 +68,19 @@ def read_ppm(data):
     return width, height, pixels
 
 
+def end_group(process, grace):
+    """Ends process's group with SIGTERM, and with SIGKILL if it has not gone
+    within grace seconds; nothing for a process that is None or has ended."""
+    if process is None or process.poll() is not None:
+        return
+    os.killpg(process.pid, signal.SIGTERM)
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
 class Compositor:
     """What every compositor here shares: its folder, its user, the programs
     started on it, and how they are watched and ended."""
@@ -164,13 +177,7 @@ class Compositor:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
         for process in [self._server] + self._helpers[::-1]:
-            if process is not None and process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait()
+            end_group(process, 10)
         for process in self._helpers:
             for pipe in (process.stdin, process.stdout):
                 if pipe is not None:

@@ -97,13 +97,7 @@ class Session:
 
     def __exit__(self, *exc):
         for process in (self._manager, self._daemon):
-            if process is not None and process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait()
+            compositors.end_group(process, 5)
         if self._manager is not None:
             self._manager.stdin.close()
         if self._daemon is not None:
