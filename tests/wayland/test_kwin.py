@@ -2,7 +2,8 @@
 X display: the matrix's cases (matrix.py), keys and clicks through KDE's fake
 input, and kwin's idle timeouts held off while the show is seen; and its
 outputs followed as KDE's display settings enable, disable and rescale them
-(kde_outputs.py) while the show runs."""
+(kde_outputs.py) while the show runs, to a fraction of a scale too
+(fractional-scale-v1, which kwin alone of the compositors here offers)."""
 
 import itertools
 import os
