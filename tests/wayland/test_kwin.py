@@ -2,7 +2,8 @@
 X display: the matrix's cases (matrix.py), keys and clicks through KDE's fake
 input, and kwin's idle timeouts held off while the show is seen; and its
 outputs followed as KDE's display settings enable, disable and rescale them
-(kde_outputs.py) while the show runs."""
+(kde_outputs.py) while the show runs, to a fraction of a scale too
+(fractional-scale-v1, which kwin alone of the compositors here offers)."""
 
 import itertools
 import os
@@ -78,6 +79,34 @@ class FollowedOutputs(unittest.TestCase):
             self.assertEqual(self.outputs_of(c, show), ["Virtual-0", "Virtual-1"])
             self.assertTrue(shows.all_black(c.screenshot("Virtual-1")))
             compositors.assert_one_copy_then_a_key_ends_it(self, c, show, ZARVO)
+
+    def test_a_fractional_scale_shows_the_outputs_own_pixels_as_x_at_that_size(self):
+        # Scale 1.5 on a 1200 x 900 output (kwin tells wl_output 2): the show
+        # 800 x 600 in kwin's space, drawn in 1200 x 900 pixels, its title as
+        # X's at 1200 x 900 (Xft.dpi 144 sizes its captions no more than 96
+        # does). Set while the show runs, kwin prefers the new scale once the
+        # show has started again: it starts once more, in the same window.
+        on_x = shows.x_title(ZARVO, 1200, 900, dpi=144)
+        for set_before in (True, False):
+            with self.subTest(set_before=set_before), compositors.KWin(1200, 900) as c:
+                if set_before:
+                    c.outputs.configure({"Virtual-0": {"scale": 1.5}})
+                show = c.start(ZARVO, {"DISPLAY": None})
+                self.title_on(c, show, "Virtual-0")
+                if not set_before:
+                    c.outputs.configure({"Virtual-0": {"scale": 1.5}})
+
+                def as_x_at_800_by_600():
+                    # The size first: at scale 1 the title is X's at 1200 x 900 as well.
+                    sizes = [(v["width"], v["height"]) for v in c.views() if v["pid"] == show.pid]
+                    return (sizes == [(800, 600)] and
+                            shows.differences(c.screenshot("Virtual-0"), on_x)[0] == 0)
+
+                if not compositors.harness.wait_until(as_x_at_800_by_600, 15, 0.2):
+                    self.fail("no title card as X's at 1200x900 over 800x600: %s, %s" % (
+                        [v for v in c.views() if v["pid"] == show.pid],
+                        shows.differences(c.screenshot("Virtual-0"), on_x)[1]))
+                compositors.assert_one_copy_then_a_key_ends_it(self, c, show, ZARVO)
 
     def test_an_output_disabled_takes_its_cover_and_the_shows_moves_the_show(self):
         on_x = shows.x_title(ZARVO, 800, 600)

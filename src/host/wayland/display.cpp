@@ -12,12 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "host/compositor_socket.h"
 #include "host/desktop/clock.h"
 #include "host/desktop/single_copy_lock.h"
 #include "host/host.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "pointer-constraints-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -67,6 +69,9 @@ WaylandDisplay::WaylandDisplay(wl_display* display, std::string name, std::strin
 
 WaylandDisplay::~WaylandDisplay() {
     outputs_.Clear();  // before the connection they belong to goes
+    if (globals_.Viewporter != nullptr) wp_viewporter_destroy(globals_.Viewporter);
+    if (globals_.FractionalScale != nullptr)
+        wp_fractional_scale_manager_v1_destroy(globals_.FractionalScale);
     if (globals_.PointerConstraints != nullptr)
         zwp_pointer_constraints_v1_destroy(globals_.PointerConstraints);
     if (globals_.IdleInhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals_.IdleInhibit);
@@ -123,6 +128,12 @@ void WaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t nam
                g.PointerConstraints == nullptr) {
         g.PointerConstraints = Bind<zwp_pointer_constraints_v1>(
             registry, name, &zwp_pointer_constraints_v1_interface, version, 1);
+    } else if (what == wp_fractional_scale_manager_v1_interface.name &&
+               g.FractionalScale == nullptr) {
+        g.FractionalScale = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (what == wp_viewporter_interface.name && g.Viewporter == nullptr) {
+        g.Viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
     }
 }
 

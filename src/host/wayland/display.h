@@ -1,6 +1,7 @@
 // The connection to the Wayland compositor and the globals the show needs of
 // it: the compositor, shared memory, xdg-shell or layer-shell, the outputs, a
-// seat, and where it offers them, idle inhibition and pointer constraints.
+// seat, and where it offers them, idle inhibition, pointer constraints,
+// fractional scales and viewports.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct xdg_wm_base;
 struct zwp_idle_inhibit_manager_v1;
 struct zwp_pointer_constraints_v1;
 struct zwlr_layer_shell_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 namespace zarvo {
 
@@ -31,6 +34,10 @@ struct Globals {
     std::uint32_t LayerShellVersion = 0;
     zwp_idle_inhibit_manager_v1* IdleInhibit = nullptr;
     zwp_pointer_constraints_v1* PointerConstraints = nullptr;
+    // Together, where both are offered, they draw a surface at a fraction
+    // of a scale.
+    wp_fractional_scale_manager_v1* FractionalScale = nullptr;
+    wp_viewporter* Viewporter = nullptr;
 };
 
 class WaylandDisplay {

@@ -2,13 +2,24 @@
 
 #include <wayland-client.h>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "host/host.h"
 #include "host/wayland/display.h"
 #include "host/wayland/shell_role.h"
 #include "host/wayland/shm_buffers.h"
 #include "host/wayland/shm_presenter.h"
+#include "viewporter-client-protocol.h"
 
 namespace zarvo {
+
+namespace {
+
+void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    *static_cast<int*>(data) = static_cast<int>(scale);
+}
+constexpr wp_fractional_scale_v1_listener kFractionListener = {PreferredScale};
+
+}  // namespace
 
 std::unique_ptr<OutputSurface> OutputSurface::ForShow(WaylandDisplay& display, SurfaceRole role,
                                                       const Output& output, bool keyboard) {
@@ -31,6 +42,15 @@ OutputSurface::OutputSurface(WaylandDisplay& display, SurfaceRole role, const Ou
     : display_(display), kind_(role), cover_(cover) {
     surface_ = wl_compositor_create_surface(display.Offered().Compositor);
     role_ = MakeRole(display, role, surface_, output.Proxy, keyboard);
+    const Globals& offered = display.Offered();
+    if (!cover_ && offered.FractionalScale != nullptr && offered.Viewporter != nullptr) {
+        // Asked before the first commit: the preferred scale may come with
+        // the first configure.
+        fraction_ =
+            wp_fractional_scale_manager_v1_get_fractional_scale(offered.FractionalScale, surface_);
+        wp_fractional_scale_v1_add_listener(fraction_, &kFractionListener, &preferred_);
+        viewport_ = wp_viewporter_get_viewport(offered.Viewporter, surface_);
+    }
     if (cover_) {
         coverWidth_ = output.Width / output.Scale;
         coverHeight_ = output.Height / output.Scale;
@@ -44,13 +64,21 @@ OutputSurface::~OutputSurface() {
     presenter_.reset();
     buffers_.reset();
     role_.reset();
+    if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+    if (fraction_ != nullptr) wp_fractional_scale_v1_destroy(fraction_);
     wl_surface_destroy(surface_);
     if (black_ != nullptr) wl_buffer_destroy(black_);
 }
 
-void OutputSurface::SetScale(int scale) {
-    scale_ = scale;
-    wl_surface_set_buffer_scale(surface_, scale);
+void OutputSurface::SetScale(const SurfaceScale& scale, int unitsWide, int unitsHigh) {
+    wl_surface_set_buffer_scale(surface_, scale.BufferScale());
+    if (viewport_ != nullptr) {
+        // The buffer's pixels over the surface's units; with no fraction,
+        // the buffer scale alone sizes the surface (-1: no destination).
+        const bool fractional = scale.Fractional();
+        wp_viewport_set_destination(viewport_, fractional ? unitsWide : -1,
+                                    fractional ? unitsHigh : -1);
+    }
 }
 
 ShmPresenter& OutputSurface::Presenter(int width, int height) {
@@ -61,6 +89,11 @@ ShmPresenter& OutputSurface::Presenter(int width, int height) {
         buffers_->Tell(presenter_.get());
     }
     return *presenter_;
+}
+
+void OutputSurface::DropPresenter() {
+    presenter_.reset();
+    buffers_.reset();
 }
 
 void OutputSurface::ShowBlack() {

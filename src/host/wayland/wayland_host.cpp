@@ -60,7 +60,6 @@ void WaylandHost::ChooseOutput() {
                               " has no output to show on");
     }
     shown_.Show = output->Name;
-    scale_ = output->Scale;
     changesSeen_ = outputs.Changes();
     const int refresh = output->RefreshMillihertz;
     if (refresh >= 20000 && refresh <= 1000000) SetFrame(1000.0 / refresh);
@@ -75,26 +74,31 @@ WaylandHost::~WaylandHost() {
     display_.reset();
 }
 
-void WaylandHost::DropWindow() {
+void WaylandHost::DropWindow(bool keep) {
     // Off the presenter's memory, and that memory given back, before
     // another takes its own.
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     ScreenRaster().Resize(0, 0);
     idle_.reset();
-    window_.reset();
+    size_ = {};
+    if (keep && window_) {
+        window_->DropPresenter();
+    } else {
+        window_.reset();
+    }
 }
 
 std::string WaylandHost::LockDisplay() { return display_->LockDisplay(); }
 
 const Rect& WaylandHost::Size() {
-    if (window_) return size_;
+    if (window_ && !size_.Empty()) return size_;
     const Output* output = display_->Monitors().Find(shown_.Show);
     if (output == nullptr) {
         // Gone since it was chosen: the one the outputs now give.
         ChooseOutput();
         output = display_->Monitors().Find(shown_.Show);
     }
-    window_ = OutputSurface::ForShow(*display_, role_, *output, AsksKeyboard());
+    if (!window_) window_ = OutputSurface::ForShow(*display_, role_, *output, AsksKeyboard());
     // Looked up again: the wait for the window's size ran the listeners.
     output = display_->Monitors().Find(shown_.Show);
     if (output == nullptr || window_->Role().Gone()) {
@@ -103,23 +107,21 @@ const Rect& WaylandHost::Size() {
         restart_ = true;
         throw ShowTerminated{ShowEnd::Resized};
     }
-    scale_ = output->Scale;
-    // The window's size in the surface's units; where the compositor leaves
-    // it to the window, the output's.
-    int width = window_->Role().Width(), height = window_->Role().Height();
-    if (width <= 0 || height <= 0) {
-        width = output->Width / scale_;
-        height = output->Height / scale_;
-    }
-    unitsWide_ = width;
-    unitsHigh_ = height;
-    size_ = {0, 0, width * scale_, height * scale_};
-    window_->SetScale(scale_);
+    // The window's size in the surface's units (where the compositor leaves
+    // it to the window, the output's), and in the pixels of its scale.
+    const ScaledSurface scaled =
+        ScaleSurface(window_->Role().Width(), window_->Role().Height(), output->Width,
+                     output->Height, output->Scale, window_->PreferredScale());
+    scale_ = scaled.Scale;
+    unitsWide_ = scaled.UnitsWide;
+    unitsHigh_ = scaled.UnitsHigh;
+    size_ = {0, 0, scaled.Width, scaled.Height};
+    window_->SetScale(scale_, unitsWide_, unitsHigh_);
     // What is followed from now on is the output as the show started on it.
     for (const Monitor& m : display_->Monitors().AsMonitors()) {
         if (m.Id == shown_.Show) shown_.Area = m.Area;
     }
-    shown_.Scale = scale_;
+    shown_.Scale = output->Scale;
     return size_;
 }
 
@@ -129,11 +131,15 @@ void WaylandHost::ShowStarting() {
     following_ = false;
     if (!restart_) return;
     // The show starts again in a window made anew on the output it now
-    // goes on, at that output's size; the covers the outputs still ask for
-    // stay, and the pointer stays hidden and the lock held in between.
+    // goes on, at that output's size, or, only rescaled, in its window at
+    // its new scale: a window made anew would be told another scale at
+    // first (kwin tells a surface on no output yet its own default) and
+    // start again once more. The covers the outputs still ask for stay,
+    // and the pointer stays hidden and the lock held in between.
     restart_ = false;
-    DropWindow();
-    ChooseOutput();
+    DropWindow(rescaled_);
+    if (!rescaled_) ChooseOutput();
+    rescaled_ = false;
 }
 
 void WaylandHost::MaximiseWindow() {
@@ -174,6 +180,9 @@ void WaylandHost::FollowOutputs() {
     } else if (followed.Restart || WindowResized() || ShowGone()) {
         restart_ = true;
         throw ShowTerminated{ShowEnd::Resized};
+    } else if (WindowRescaled()) {
+        restart_ = rescaled_ = true;
+        throw ShowTerminated{ShowEnd::Resized};
     }
 }
 
@@ -213,8 +222,8 @@ void WaylandHost::ShowPointer(bool shown) {
 std::int32_t WaylandHost::SetCursorPos(int x, int y) {
     if (!window_ || role_ == SurfaceRole::Background) return 0;
     return HintPointerAt(*display_, display_->Offered().PointerConstraints,
-                         display_->Input().Pointer(), window_->Surface(),
-                         static_cast<double>(x) / scale_, static_cast<double>(y) / scale_)
+                         display_->Input().Pointer(), window_->Surface(), scale_.Units(x),
+                         scale_.Units(y))
                ? 1
                : 0;
 }
@@ -295,8 +304,8 @@ bool WaylandHost::CloseAsked() const {
 bool WaylandHost::ShowGone() const { return window_ && window_->Role().Gone(); }
 
 bool WaylandHost::OutputsChanged() const {
-    return following_ &&
-           (display_->Monitors().Changes() != changesSeen_ || WindowResized() || ShowGone());
+    return following_ && (display_->Monitors().Changes() != changesSeen_ || WindowResized() ||
+                          WindowRescaled() || ShowGone());
 }
 
 bool WaylandHost::WindowResized() const {
@@ -304,6 +313,10 @@ bool WaylandHost::WindowResized() const {
     const ShellRole& role = window_->Role();
     return role.Width() > 0 && role.Height() > 0 &&
            (role.Width() != unitsWide_ || role.Height() != unitsHigh_);
+}
+
+bool WaylandHost::WindowRescaled() const {
+    return window_ && !size_.Empty() && window_->PreferredScale() != scale_.Fraction;
 }
 
 }  // namespace zarvo

@@ -24,6 +24,7 @@
 #include "host/event_wait.h"
 #include "host/run_modes.h"
 #include "host/screens.h"
+#include "host/surface_scale.h"
 
 namespace zarvo {
 
@@ -95,8 +96,9 @@ private:
     // The covers as the outputs now ask; the show ends to start again where
     // its own output changed or went.
     void FollowOutputs();
-    // The show's window, and what presents on it, gone.
-    void DropWindow();
+    // What presents on the show's window gone, and the window with it
+    // unless it is kept for the show to start again in.
+    void DropWindow(bool keep = false);
     // One of the windows was asked to close by the compositor, or, where
     // the mode says so, the keyboard was taken from the show.
     bool CloseAsked() const;
@@ -106,6 +108,9 @@ private:
     // at (its output's mode or scale changed, though the output may not
     // have said so yet).
     bool WindowResized() const;
+    // The compositor prefers another scale for the show's window than the
+    // one it started at: the window stays, its buffers made anew.
+    bool WindowRescaled() const;
     // Since ShowForm, something the covers or the show's window follow.
     bool OutputsChanged() const;
     // What waited for a frame callback or a buffer goes out.
@@ -116,12 +121,13 @@ private:
     const RunModeRow& mode_;
     SurfaceRole role_ = SurfaceRole::FullScreen;
     MonitorsShown shown_;  // the show's output, by the registry's name, and those covered
-    int scale_ = 1;
-    Rect size_;                          // the show's window, in pixels
+    SurfaceScale scale_;   // the show's window's
+    Rect size_;            // the show's window, in pixels; empty till taken
     int unitsWide_ = 0, unitsHigh_ = 0;  // and in the surface's units
     bool following_ = false;             // from ShowForm on, the outputs are followed
     unsigned changesSeen_ = 0;           // of the outputs, when last followed
-    bool restart_ = false;  // the show ended to start again on another or at another size
+    bool restart_ = false;   // the show ended to start again on another or at another size
+    bool rescaled_ = false;  // and in the same window, at another scale
 
     std::unique_ptr<OutputSurface> window_;
     std::vector<std::pair<std::uint32_t, std::unique_ptr<OutputSurface>>> covers_;
