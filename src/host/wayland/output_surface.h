@@ -41,6 +41,10 @@ public:
     int Scale() const { return scale_; }
     void SetScale(int scale);
 
+    // Below whatever else is top-most (a locker's surface), or back above
+    // it (shell_role.h), at once.
+    void Lower(bool lowered);
+
     // The show's buffers and what presents on them, width x height pixels,
     // made at the first call.
     ShmPresenter& Presenter(int width, int height);

@@ -22,8 +22,11 @@
 
 #include "host/desktop/desktop_host.h"
 #include "host/event_wait.h"
+#include "host/locker_yield.h"
 #include "host/run_modes.h"
 #include "host/screens.h"
+
+struct wl_callback;
 
 namespace zarvo {
 
@@ -110,6 +113,12 @@ private:
     bool OutputsChanged() const;
     // What waited for a frame callback or a buffer goes out.
     void FlushFrames();
+    // On the overlay, the show and its covers below a locker that took the
+    // keyboard, and back above once it is gone (host/locker_yield.h).
+    void YieldToLocker();
+    // Surfaces made while the show is below a locker go below it too.
+    void LowerIfYielding(OutputSurface& surface);
+    static void YieldAnswered(void* data, wl_callback* callback, std::uint32_t);
 
     std::unique_ptr<WaylandDisplay> display_;
     WaylandShow asked_;
@@ -128,6 +137,10 @@ private:
     std::unique_ptr<IdleInhibit> idle_;
     // Where the compositor offers no idle inhibition, the session's (GNOME's).
     std::unique_ptr<SessionIdleInhibit> sessionIdle_;
+
+    LockerYield yield_;
+    unsigned leavesSeen_ = 0;                 // of the keyboard, at the last look
+    wl_callback* yieldAnswer_ = nullptr;      // the roundtrip after going below
 };
 
 }  // namespace zarvo
