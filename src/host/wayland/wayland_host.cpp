@@ -286,8 +286,7 @@ void WaylandHost::YieldToLocker() {
     const SeatInput& input = display_->Input();
     const bool left = input.KeyboardLeaves() != leavesSeen_;
     leavesSeen_ = input.KeyboardLeaves();
-    const LockerYield::Move move =
-        yield_.Look(left, input.KeyboardHeld(), yieldAnswer_ == nullptr);
+    const LockerYield::Move move = yield_.Look(left, input.KeyboardHeld(), yieldAnswer_ == nullptr);
     if (move == LockerYield::Move::None) return;
     const bool lowered = move == LockerYield::Move::Lower;
     if (window_) window_->Lower(lowered);

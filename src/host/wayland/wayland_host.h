@@ -11,7 +11,9 @@
 // the pointer is the desktop's). Outputs are followed while it runs: one
 // come is covered, one gone takes its cover with it, and the show's own
 // resized, rescaled or gone starts the show again at its new size or on
-// another (or, on an output given, ends it).
+// another (or, on an output given, ends it). On the overlay, the show and
+// its covers go below a locker that takes the keyboard from it, and come
+// back above once the keyboard does (host/locker_yield.h).
 #pragma once
 
 #include <memory>
@@ -139,8 +141,8 @@ private:
     std::unique_ptr<SessionIdleInhibit> sessionIdle_;
 
     LockerYield yield_;
-    unsigned leavesSeen_ = 0;                 // of the keyboard, at the last look
-    wl_callback* yieldAnswer_ = nullptr;      // the roundtrip after going below
+    unsigned leavesSeen_ = 0;             // of the keyboard, at the last look
+    wl_callback* yieldAnswer_ = nullptr;  // the roundtrip after going below
 };
 
 }  // namespace zarvo
