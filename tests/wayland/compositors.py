@@ -682,12 +682,15 @@ class KWin(Compositor):
     as the compositor is the test's own. Its outputs are enabled, disabled
     and rescaled through KDE's output management (kde_outputs.KdeOutputs, as
     outputs), and its windows listed with a script of the test's own
-    (kwin_windows.py)."""
+    (kwin_windows.py). Its screen locker is off but with lockscreen (then
+    locked by org.freedesktop.ScreenSaver's Lock on its bus, and never
+    unlocked: see unseen.KWinLock)."""
 
-    def __init__(self, width=800, height=600, count=1):
+    def __init__(self, width=800, height=600, count=1, lockscreen=False):
         require("kwin_wayland", "dbus-daemon")
         super().__init__()
         self.width, self.height, self.count = width, height, count
+        self.lockscreen = lockscreen
         self.input = None
 
     def _begin(self):
@@ -703,9 +706,9 @@ class KWin(Compositor):
                     # Where kwin_windows.py's scripts print what they found.
                     "QT_LOGGING_RULES": "kwin_scripting.debug=true"})
         self._start_server([binary, "--virtual", "--width", str(self.width),
-                            "--height", str(self.height), "--output-count", str(self.count),
-                            "--no-lockscreen",
-                            "--no-global-shortcuts", "--no-kactivities"], env, "kwin.log")
+                            "--height", str(self.height), "--output-count", str(self.count)] +
+                           ([] if self.lockscreen else ["--no-lockscreen"]) +
+                           ["--no-global-shortcuts", "--no-kactivities"], env, "kwin.log")
         self.input = UserClient(self, "virtual_pointer", "FakeInput",
                                 os.path.join(self.runtime, self.socket))
         self.outputs = UserClient(self, "kde_outputs", "KdeOutputs",

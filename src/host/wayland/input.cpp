@@ -79,13 +79,15 @@ void SeatInput::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surfac
     // Held as the keyboard came to the show: pressed before it.
     const auto* key = static_cast<const std::uint32_t*>(keys->data);
     auto* self = static_cast<SeatInput*>(data);
-    self->hadKeyboard_ = true;
+    self->hadKeyboard_ = self->keyboardHeld_ = true;
     self->Take(ShowInput::Came({key, key + keys->size / sizeof *key}));
 }
 
 void SeatInput::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
     auto* self = static_cast<SeatInput*>(data);
     self->keyboardLeft_ = self->hadKeyboard_;
+    self->keyboardHeld_ = false;
+    ++self->leaves_;
 }
 
 void SeatInput::KeyEvent(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,

@@ -38,8 +38,12 @@ public:
     bool HoldsKeys() const { return held_.Any(); }
     // The keyboard came to one of the program's surfaces and has left them
     // since, if only for a moment: sway 1.7 gives an overlay surface the
-    // keyboard back as a locker comes, though the locker holds all input.
+    // keyboard back as a locker comes.
     bool KeyboardTaken() const { return keyboardLeft_; }
+    // The keyboard is on one of the program's surfaces now.
+    bool KeyboardHeld() const { return keyboardHeld_; }
+    // How often it has left them, so far: that it did since a look.
+    unsigned KeyboardLeaves() const { return leaves_; }
 
     wl_pointer* Pointer() const { return pointer_; }
     // The surface the pointer is over, null when none of the program's.
@@ -77,7 +81,8 @@ private:
     wl_surface* pointerFocus_ = nullptr;
     std::uint32_t enterSerial_ = 0;
     bool hidden_ = false;
-    bool hadKeyboard_ = false, keyboardLeft_ = false;
+    bool hadKeyboard_ = false, keyboardLeft_ = false, keyboardHeld_ = false;
+    unsigned leaves_ = 0;
     HeldKeys held_;
     std::deque<ShowInput> events_;
 };

@@ -3,6 +3,8 @@
 // compositor), pushing nothing aside (exclusive zone -1: panels' zones are
 // not kept clear of it), on the overlay layer above every window, full-screen
 // ones and panels included, or on the background layer below them all.
+// Lowered, an overlay surface goes to the top layer: still above every
+// window, below what else is on the overlay (a locker's surface).
 #include <wayland-client.h>
 
 #include "host/wayland/display.h"
@@ -22,6 +24,9 @@ public:
             display.Offered().LayerShell, surface, output,
             overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
             "zarvo");
+        overlay_ = overlay;
+        canMove_ = zwlr_layer_surface_v1_get_version(layer_) >=
+                   ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION;
         zwlr_layer_surface_v1_add_listener(layer_, &kListener, this);
         zwlr_layer_surface_v1_set_anchor(
             layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -33,6 +38,12 @@ public:
                              : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     }
     ~LayerSurface() override { zwlr_layer_surface_v1_destroy(layer_); }
+
+    void Lower(bool lowered) override {
+        if (!overlay_ || !canMove_) return;
+        zwlr_layer_surface_v1_set_layer(
+            layer_, lowered ? ZWLR_LAYER_SHELL_V1_LAYER_TOP : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY);
+    }
 
 private:
     static void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
@@ -47,6 +58,8 @@ private:
     }
 
     zwlr_layer_surface_v1* layer_ = nullptr;
+    bool overlay_ = false;
+    bool canMove_ = false;  // the layer-shell's version 2 on
 };
 
 }  // namespace

@@ -81,6 +81,12 @@ void OutputSurface::SetScale(const SurfaceScale& scale, int unitsWide, int units
     }
 }
 
+void OutputSurface::Lower(bool lowered) {
+    role_->Lower(lowered);
+    // Once configured, a commit with no buffer keeps the one shown.
+    if (role_->Configured()) wl_surface_commit(surface_);
+}
+
 ShmPresenter& OutputSurface::Presenter(int width, int height) {
     if (!presenter_) {
         buffers_ = std::make_unique<ShmSurface>(display_.Offered().Shm, surface_,

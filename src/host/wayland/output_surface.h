@@ -49,6 +49,10 @@ public:
     // The buffers to come drawn at scale over a surface of so many units.
     void SetScale(const SurfaceScale& scale, int unitsWide, int unitsHigh);
 
+    // Below whatever else is top-most (a locker's surface), or back above
+    // it (shell_role.h), at once.
+    void Lower(bool lowered);
+
     // The show's buffers and what presents on them, width x height pixels,
     // made at the first call.
     ShmPresenter& Presenter(int width, int height);

@@ -37,6 +37,9 @@ public:
     bool Gone() const { return gone_; }
     // Runs at each configure, once acknowledged.
     void OnConfigure(std::function<void()> then) { then_ = std::move(then); }
+    // Below whatever else is top-most on its output (a locker's surface), or
+    // back above it, from the surface's next commit; only the overlay's can.
+    virtual void Lower(bool) {}
 
 protected:
     ShellRole() = default;

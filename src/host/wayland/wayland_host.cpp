@@ -71,6 +71,7 @@ WaylandHost::~WaylandHost() {
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     covers_.clear();
     window_.reset();
+    if (yieldAnswer_ != nullptr) wl_callback_destroy(yieldAnswer_);
     display_.reset();
 }
 
@@ -98,7 +99,10 @@ const Rect& WaylandHost::Size() {
         ChooseOutput();
         output = display_->Monitors().Find(shown_.Show);
     }
-    if (!window_) window_ = OutputSurface::ForShow(*display_, role_, *output, AsksKeyboard());
+    if (!window_) {
+        window_ = OutputSurface::ForShow(*display_, role_, *output, AsksKeyboard());
+        LowerIfYielding(*window_);
+    }
     // Looked up again: the wait for the window's size ran the listeners.
     output = display_->Monitors().Find(shown_.Show);
     if (output == nullptr || window_->Role().Gone()) {
@@ -172,6 +176,7 @@ void WaylandHost::FollowOutputs() {
     }
     for (std::uint32_t name : followed.Cover) {
         covers_.emplace_back(name, OutputSurface::Cover(*display_, role_, *outputs.Find(name)));
+        LowerIfYielding(*covers_.back().second);
     }
     if (!display_->Flush()) QueryUnload(AppWindows);
     if (followed.NoneLeft) {
@@ -248,6 +253,7 @@ void WaylandHost::FlushFrames() {
 bool WaylandHost::Pending() {
     // Events already read wait in libwayland's queue, where no poll sees them.
     if (wl_display_dispatch_pending(display_->Display()) < 0) QueryUnload(AppWindows);
+    YieldToLocker();
     FlushFrames();
     return !display_->Input().Events().empty() || CloseAsked() || OutputsChanged();
 }
@@ -255,6 +261,7 @@ bool WaylandHost::Pending() {
 bool WaylandHost::Read() {
     // A compositor gone ends the show as a request to close does.
     if (!display_->ReadWhatCame()) QueryUnload(AppWindows);
+    YieldToLocker();
     // The compositor called back for a frame or let go of a buffer: what
     // waited for that goes out now.
     FlushFrames();
@@ -276,6 +283,35 @@ bool WaylandHost::Read() {
         }
     }
     return came;
+}
+
+void WaylandHost::YieldAnswered(void* data, wl_callback* callback, std::uint32_t) {
+    auto* self = static_cast<WaylandHost*>(data);
+    wl_callback_destroy(callback);
+    self->yieldAnswer_ = nullptr;
+}
+
+void WaylandHost::YieldToLocker() {
+    // Only the overlay is above a locker's surface; an -f show ends instead.
+    if (role_ != SurfaceRole::Overlay || mode_.EndsWhenKeyboardTaken) return;
+    const SeatInput& input = display_->Input();
+    const bool left = input.KeyboardLeaves() != leavesSeen_;
+    leavesSeen_ = input.KeyboardLeaves();
+    const LockerYield::Move move = yield_.Look(left, input.KeyboardHeld(), yieldAnswer_ == nullptr);
+    if (move == LockerYield::Move::None) return;
+    const bool lowered = move == LockerYield::Move::Lower;
+    if (window_) window_->Lower(lowered);
+    for (auto& [name, cover] : covers_) cover->Lower(lowered);
+    if (lowered && yieldAnswer_ == nullptr) {
+        static constexpr wl_callback_listener kAnswered = {YieldAnswered};
+        yieldAnswer_ = wl_display_sync(display_->Display());
+        wl_callback_add_listener(yieldAnswer_, &kAnswered, this);
+    }
+    if (!display_->Flush()) QueryUnload(AppWindows);
+}
+
+void WaylandHost::LowerIfYielding(OutputSurface& surface) {
+    if (yield_.Lowered()) surface.Lower(true);
 }
 
 double WaylandHost::AnswersDue() {

@@ -11,7 +11,9 @@
 // the pointer is the desktop's). Outputs are followed while it runs: one
 // come is covered, one gone takes its cover with it, and the show's own
 // resized, rescaled or gone starts the show again at its new size or on
-// another (or, on an output given, ends it).
+// another (or, on an output given, ends it). On the overlay, the show and
+// its covers go below a locker that takes the keyboard from it, and come
+// back above once the keyboard does (host/locker_yield.h).
 #pragma once
 
 #include <memory>
@@ -22,9 +24,12 @@
 
 #include "host/desktop/desktop_host.h"
 #include "host/event_wait.h"
+#include "host/locker_yield.h"
 #include "host/run_modes.h"
 #include "host/screens.h"
 #include "host/surface_scale.h"
+
+struct wl_callback;
 
 namespace zarvo {
 
@@ -115,6 +120,12 @@ private:
     bool OutputsChanged() const;
     // What waited for a frame callback or a buffer goes out.
     void FlushFrames();
+    // On the overlay, the show and its covers below a locker that took the
+    // keyboard, and back above once it is gone (host/locker_yield.h).
+    void YieldToLocker();
+    // Surfaces made while the show is below a locker go below it too.
+    void LowerIfYielding(OutputSurface& surface);
+    static void YieldAnswered(void* data, wl_callback* callback, std::uint32_t);
 
     std::unique_ptr<WaylandDisplay> display_;
     WaylandShow asked_;
@@ -134,6 +145,10 @@ private:
     std::unique_ptr<IdleInhibit> idle_;
     // Where the compositor offers no idle inhibition, the session's (GNOME's).
     std::unique_ptr<SessionIdleInhibit> sessionIdle_;
+
+    LockerYield yield_;
+    unsigned leavesSeen_ = 0;             // of the keyboard, at the last look
+    wl_callback* yieldAnswer_ = nullptr;  // the roundtrip after going below
 };
 
 }  // namespace zarvo
