@@ -51,8 +51,8 @@ class GivenWindow(unittest.TestCase):
                 d.key("space")
                 d.key("Escape")
                 d.click(1)
-                time.sleep(1.5)
-                self.assertIsNone(show.poll(), "input ended the show")
+                self.assertTrue(harness.stays_running(show, "a key, Escape and a click", 1.5),
+                                "input ended the show")
                 self.assertEqual(d.pointer(), (box[0] + 3, box[1] + 3), "the pointer moved")
                 self.assertTrue(x.cursor_shown(), "the pointer was hidden")
 
