@@ -67,7 +67,7 @@ class MateScreensaver(unittest.TestCase):
                 self.assertEqual(len(copies or []), 1, "copies running: %s" % copies)
                 self.assertTrue(d.wait_for(lambda: d.pixel(8, 300) == (0, 0, 100), 20, 0.2),
                                 "no backdrop in the screensaver's window")
-                time.sleep(1)
+                # Drawing, the copy has its signals' table, installed first thing.
                 started = time.monotonic()
                 self.assertEqual(box.run(["mate-screensaver-command", "--deactivate"]).returncode, 0)
                 self.assertIsNotNone(daemons.wait_gone(copies[0], harness.ENDS),

@@ -5,7 +5,7 @@ With one, the full-screen show asks it to keep screen savers away, under its
 own name, and a screen saver's display mode asks nothing of it."""
 
 import signal
-import time
+import sys
 import unittest
 
 import daemons
@@ -34,13 +34,15 @@ WAYS = {
 }
 
 
-def run_and_end(test, d, box, args, end, env=None):
-    """Runs the program with the sandbox's environment until it draws, ends it
-    and checks it ended as that way of ending should."""
+def run_and_end(test, d, box, args, end, env=None, meanwhile=None):
+    """Runs the program with the sandbox's environment until it draws, then
+    meanwhile(show) if given (what to see of it while it runs), ends it and
+    checks it ended as that way of ending should."""
     show = d.start([ZARVO] + args, dict(box.env, **(env or {})))
     test.assertTrue(d.wait_for(lambda: show.poll() is None and drawn(d), 20, 0.2),
                     "the show drew nothing")
-    time.sleep(1)
+    if meanwhile is not None:
+        meanwhile(show)
     status = end(d, show)
     test.assertEqual(d.wait_exit(show, harness.ENDS), status)
     test.assertEqual(d.output(show), ("", ""))
@@ -65,15 +67,30 @@ class WithSessionBus(unittest.TestCase):
                 path = box.runtime + "/bus" if where == wheres[1] else None
                 with daemons.SessionBus(d, box, path) as bus:
                     env = bus.env if path is None else {}
-                    run_and_end(self, d, box, [], by_key, env)
-                    inhibits = harness.wait_until(lambda: bus.calls("Inhibit"), harness.ENDS)
+                    inhibits = []
+
+                    def asked(show):
+                        # Asked while it runs: not a call on its way out.
+                        inhibits.extend(harness.wait_until(lambda: bus.calls("Inhibit"),
+                                                           harness.ENDS) or [])
+                        self.assertIsNone(show.poll(), "the show ended")
+
+                    run_and_end(self, d, box, [], by_key, env, asked)
                     self.assertEqual([a for _, a in inhibits], [["zarvo", "Showing zarvo"]])
                 self.assertEqual(box.marked(), [], daemons.describe(box.marked()))
 
     def test_a_display_mode_asks_nothing_of_it(self):
         with harness.Display(800, 600) as d, daemons.Sandbox(d, ZARVO, own_user=False) as box:
             with daemons.SessionBus(d, box) as bus:
-                run_and_end(self, d, box, ["-root"], by_sigterm, bus.env)
+                def quiet(show):
+                    # What it would ask, it asks as it starts: a bounded
+                    # watch after the first drawing, the bound printed.
+                    calls = harness.wait_until(bus.calls, harness.ABSENCE)
+                    print("%s on the bus within %.1f s of the first drawing"
+                          % (calls or "no call", harness.ABSENCE), file=sys.stderr)
+                    self.assertIsNone(show.poll(), "the show ended")
+
+                run_and_end(self, d, box, ["-root"], by_sigterm, bus.env, quiet)
                 self.assertEqual(bus.calls(), [])
 
 

@@ -168,8 +168,10 @@ class StuckServer(unittest.TestCase):
                             self.assertOneLine(err)
                             self.assertIn("did not answer within %d s" % ANSWER_TIME, err)
                         else:
-                            # Well into the wait for the second connection.
-                            time.sleep(1)
+                            # In the wait for the second connection: the
+                            # relay holds it unanswered.
+                            self.assertTrue(harness.wait_until(lambda: relay.held, ANSWER_TIME),
+                                            "no second connection came")
                             show.send_signal(number)
                             status, took = ended_within(show, ANSWER_TIME + 10)
                             print("%s: ended after %.0f ms" % (how, 1000 * took))
