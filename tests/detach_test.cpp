@@ -39,7 +39,7 @@ int Waited(const std::function<void(int)>& act, double seconds, bool* killed = n
 TEST(Detach, ZeroOnceTheChildSaysItIsUpWhileItGoesOn) {
     const int status = Waited(
         [](int fd) {
-            SetShownFd(fd);
+            SetShownFd(UniqueFd(fd));
             SayShown();
             SayShown();  // said once only
             pause();     // the show goes on until ended

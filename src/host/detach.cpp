@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace zarvo {
 
 namespace {
 
-int shownFd = -1;
+UniqueFd shownFd;
 
 double Now() {
     timespec t{};
@@ -31,22 +32,18 @@ int StatusOf(int status) {
 
 }  // namespace
 
-void SetShownFd(int fd) { shownFd = fd; }
+void SetShownFd(UniqueFd fd) { shownFd = std::move(fd); }
 
-bool ShownAwaited() { return shownFd >= 0; }
+bool ShownAwaited() { return static_cast<bool>(shownFd); }
 
 void SayShown() {
-    if (shownFd < 0) return;
+    if (!shownFd) return;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(shownFd, &byte, 1);
-    close(shownFd);
-    shownFd = -1;
+    [[maybe_unused]] const ssize_t written = write(shownFd.Get(), &byte, 1);
+    shownFd.Reset();
 }
 
-void ForgetShown() {
-    if (shownFd >= 0) close(shownFd);
-    shownFd = -1;
-}
+void ForgetShown() { shownFd.Reset(); }
 
 int AwaitShown(int readFd, pid_t child, double seconds) {
     const double until = Now() + seconds;
@@ -73,24 +70,21 @@ int AwaitShown(int readFd, pid_t child, double seconds) {
 }
 
 void Detach(double seconds) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    PipeEnds ends = OpenPipe(O_CLOEXEC);
+    if (!ends.Read) return;
     const pid_t child = fork();
-    if (child < 0) {
-        close(ends[0]);
-        close(ends[1]);
-        return;
-    }
+    if (child < 0) return;
     if (child == 0) {
-        close(ends[0]);
+        ends.Read.Reset();
         // Its own session: the terminal or idle tool that started it going
         // takes nothing of it along.
         setsid();
-        SetShownFd(ends[1]);
+        SetShownFd(std::move(ends.Write));
         return;
     }
-    close(ends[1]);
-    std::exit(AwaitShown(ends[0], child, seconds));
+    // The child's the only write end left: its end closes the pipe.
+    ends.Write.Reset();
+    std::exit(AwaitShown(ends.Read.Get(), child, seconds));
 }
 
 }  // namespace zarvo

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "host/unique_fd.h"
+
 namespace zarvo {
 
 // Seconds the command waits for the show: a compositor's answer to the
@@ -26,8 +28,8 @@ void Detach(double seconds = kDetachSeconds);
 // ends first; past seconds, 1 with one line on stderr and the child ended.
 int AwaitShown(int readFd, pid_t child, double seconds);
 
-// Where SayShown writes; -1, as at the start, for no one waiting.
-void SetShownFd(int fd);
+// Where SayShown writes; none, as at the start, for no one waiting.
+void SetShownFd(UniqueFd fd);
 bool ShownAwaited();
 // Tells whoever waits that the show is up, once; nothing after.
 void SayShown();

@@ -34,9 +34,11 @@ constexpr SignalRule kSignalTable[] = {
     {SIGPIPE, Ignore, Ignore},
 };
 
-// What the handlers share. The pipes are made once and never closed: a
-// handler running on another thread as the program ends still writes where
-// it should. One for the waits of the show's thread, one for a watcher.
+// What the handlers share. The pipes are made once and closed only where
+// ForgetSignals lets go of them, so not held by a UniqueFd, whose destructor
+// would close them as the program ends: a handler running on another thread
+// then still writes where it should. One for the waits of the show's
+// thread, one for a watcher.
 volatile sig_atomic_t heard = 0;
 int readEnd = -1, writeEnd = -1;
 int watchReadEnd = -1, watchWriteEnd = -1;

@@ -1,9 +1,10 @@
 #include "host/wayland/input.h"
 
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <utility>
+
+#include "host/unique_fd.h"
 
 namespace zarvo {
 
@@ -71,7 +72,8 @@ void SeatInput::Capabilities(void* data, wl_seat* seat, std::uint32_t capabiliti
 }
 
 void SeatInput::Keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
-    close(fd);
+    // Ours once received, and unread: keys are taken as codes, whatever the map.
+    const UniqueFd unread(fd);
 }
 
 void SeatInput::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*,

@@ -35,7 +35,6 @@ public:
     // Keys and clicks for the show, held keys already left out.
     std::deque<ShowInput>& Events() { return events_; }
     void HidePointer(bool hidden);
-    bool HoldsKeys() const { return held_.Any(); }
     // The keyboard came to one of the program's surfaces and has left them
     // since, if only for a moment: sway 1.7 gives an overlay surface the
     // keyboard back as a locker comes.
@@ -46,8 +45,6 @@ public:
     unsigned KeyboardLeaves() const { return leaves_; }
 
     wl_pointer* Pointer() const { return pointer_; }
-    // The surface the pointer is over, null when none of the program's.
-    wl_surface* PointerFocus() const { return pointerFocus_; }
 
 private:
     static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);

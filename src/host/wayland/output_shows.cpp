@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "host/desktop/clock.h"
 #include "host/detach.h"
 #include "host/signals.h"
+#include "host/unique_fd.h"
 #include "host/wayland/display.h"
 
 namespace zarvo {
@@ -24,13 +26,11 @@ namespace {
 // How long the shows get to end once asked, before they are killed.
 constexpr double kEndingSeconds = 3;
 
-// A child's Shown once it has said it is up, or closed the pipe unsaid.
-constexpr int kUp = -1, kNeverUp = -2;
-
 struct Child {
     pid_t Pid = -1;
-    int Watch = -1;  // a pidfd: readable once it has ended
-    int Shown = -1;  // the pipe it says it is up on, until it has
+    UniqueFd Watch;  // a pidfd: readable once it has ended
+    UniqueFd Shown;  // the pipe it says it is up on, until it has
+    bool Up = false;  // said so, rather than closing the pipe unsaid
     std::string Output;
 };
 
@@ -80,47 +80,43 @@ bool Shows::StartMissing(OutputShowsEnd& child) {
 }
 
 bool Shows::Start(const Output& output, bool keyboard, OutputShowsEnd& child) {
-    int shown[2];
-    if (pipe2(shown, O_CLOEXEC) != 0) return false;
+    PipeEnds shown = OpenPipe(O_CLOEXEC);
+    if (!shown.Read) return false;
     const pid_t pid = fork();
-    if (pid < 0) {
-        close(shown[0]);
-        close(shown[1]);
-        return false;
-    }
+    if (pid < 0) return false;
     if (pid == 0) {
         // Ends with this process, however it ends.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != self_) _exit(0);
-        close(shown[0]);
+        shown.Read.Reset();
         for (Child& other : children_) Forget(other);
         // The connection is this process's: never written to from the
-        // child, not even by its destructor's requests, so let go of unused.
-        close(display_->Fd());
+        // child, not even by its destructor's requests, so let go of unused
+        // and its descriptor closed here.
+        UniqueFd(display_->Fd()).Reset();
         (void)display_.release();
         ForgetSignals();
         ForgetShown();  // not this process's to say
-        SetShownFd(shown[1]);
+        SetShownFd(std::move(shown.Write));
         child.Child = true;
         child.Output = output.Label;
         child.Keyboard = keyboard;
         return true;
     }
-    close(shown[1]);
+    // The child's the only write end left: its end closes the pipe.
+    shown.Write.Reset();
     Child made;
     made.Pid = pid;
-    made.Watch = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    made.Shown = shown[0];
+    made.Watch.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    made.Shown = std::move(shown.Read);
     made.Output = output.Label;
-    children_.push_back(made);
+    children_.push_back(std::move(made));
     return false;
 }
 
 void Shows::Forget(Child& child) {
-    if (child.Watch >= 0) close(child.Watch);
-    if (child.Shown >= 0) close(child.Shown);
-    child.Watch = -1;
-    child.Shown = kNeverUp;
+    child.Watch.Reset();
+    child.Shown.Reset();
 }
 
 int Shows::Reap(Child& child) {
@@ -134,9 +130,9 @@ void Shows::EndAll() {
     for (const Child& child : children_) kill(child.Pid, SIGTERM);
     const double until = MonotonicNow() + kEndingSeconds;
     for (Child& child : children_) {
-        pollfd ended{child.Watch, POLLIN, 0};
+        pollfd ended{child.Watch.Get(), POLLIN, 0};
         const double left = until - MonotonicNow();
-        if (child.Watch < 0 || poll(&ended, 1, std::max(0, static_cast<int>(left * 1000))) <= 0) {
+        if (!child.Watch || poll(&ended, 1, std::max(0, static_cast<int>(left * 1000))) <= 0) {
             kill(child.Pid, SIGKILL);
         }
         Reap(child);
@@ -150,14 +146,14 @@ OutputShowsEnd Shows::Run() {
     bool told = !ShownAwaited();
     for (;;) {
         if (!told && std::all_of(children_.begin(), children_.end(),
-                                 [](const Child& c) { return c.Shown == kUp; })) {
+                                 [](const Child& c) { return c.Up; })) {
             SayShown();
             told = true;
         }
         std::vector<pollfd> watched{{display_->Fd(), POLLIN, 0}, {CloseRequestFd(), POLLIN, 0}};
         for (const Child& child : children_) {
-            watched.push_back({child.Watch, POLLIN, 0});
-            watched.push_back({child.Shown, POLLIN, 0});
+            watched.push_back({child.Watch.Get(), POLLIN, 0});
+            watched.push_back({child.Shown.Get(), POLLIN, 0});
         }
         display_->Flush();
         if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
@@ -177,17 +173,16 @@ OutputShowsEnd Shows::Run() {
         }
         for (std::size_t i = 0; i < children_.size(); ++i) {
             Child& child = children_[i];
-            if ((watched[2 + 2 * i + 1].revents & (POLLIN | POLLHUP)) != 0 && child.Shown >= 0) {
+            if ((watched[2 + 2 * i + 1].revents & (POLLIN | POLLHUP)) != 0 && child.Shown) {
                 char byte = 0;
-                const bool up = read(child.Shown, &byte, 1) == 1;
-                close(child.Shown);
                 // Closed with nothing said, it is ending: its end says the rest.
-                child.Shown = up ? kUp : kNeverUp;
+                child.Up = read(child.Shown.Get(), &byte, 1) == 1;
+                child.Shown.Reset();
             }
         }
         for (std::size_t i = 0; i < children_.size(); ++i) {
             if ((watched[2 + 2 * i].revents & POLLIN) == 0) continue;
-            Child ended = children_[i];
+            Child ended = std::move(children_[i]);
             children_.erase(children_.begin() + static_cast<long>(i));
             const int status = Reap(ended);
             // Gone with its output, as the compositor now says, it takes no

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/desktop/clock.h"
+#include "host/unique_fd.h"
 
 namespace zarvo {
 
@@ -19,25 +20,20 @@ namespace {
 wl_buffer* SharedBuffer(wl_shm* shm, int width, int height, void** mapped, std::size_t& bytes) {
     const int stride = width * 4;
     bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    const int fd = memfd_create("zarvo-screen", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0 || bytes > INT_MAX) {
-        close(fd);
-        return nullptr;
-    }
+    const UniqueFd fd(memfd_create("zarvo-screen", MFD_CLOEXEC));
+    if (!fd) return nullptr;
+    if (ftruncate(fd.Get(), static_cast<off_t>(bytes)) != 0 || bytes > INT_MAX) return nullptr;
     if (mapped != nullptr) {
-        *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
         if (*mapped == MAP_FAILED) {
             *mapped = nullptr;
-            close(fd);
             return nullptr;
         }
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int>(bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd.Get(), static_cast<int>(bytes));
     wl_buffer* buffer =
         wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
-    close(fd);
     return buffer;
 }
 

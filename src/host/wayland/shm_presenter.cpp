@@ -137,7 +137,6 @@ void ShmPresenter::Flush(const Raster& screen) {
     }
     buffer.Busy = true;
     framePending_ = true;
-    ++commits_;
     Damage(pending_);
     sink_.Commit(index, damage_);
     pending_.Clear();

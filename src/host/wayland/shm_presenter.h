@@ -66,7 +66,6 @@ public:
 
     bool Waiting() const { return !pending_.Empty(); }
     std::size_t Buffers() const { return buffers_.size(); }
-    long long Commits() const { return commits_; }
 
 private:
     struct Buffer {
@@ -98,7 +97,6 @@ private:
     Rect nextOverBox_;
     bool overGiven_ = false;
     bool framePending_ = false;
-    long long commits_ = 0;
 };
 
 }  // namespace zarvo
