@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "host/quoted.h"
+#include "host/steady_clock.h"
 #include "host/unique_fd.h"
 
 namespace zarvo {
@@ -28,12 +29,6 @@ namespace {
 // soon enough that a start hardly waits once it takes one, seldom enough to
 // cost nothing meanwhile.
 constexpr int kRetryMilliseconds = 10;
-
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 std::string ErrorText(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -116,7 +111,7 @@ CompositorReach Listening(const CompositorNames& names, double seconds, int clos
 
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return Failed(shown + " cannot be reached: " + ErrorText(errno));
-    const double until = Now() + seconds;
+    const double until = SteadyNow() + seconds;
     for (;;) {
         if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
         const int error = errno;
@@ -124,7 +119,7 @@ CompositorReach Listening(const CompositorNames& names, double seconds, int clos
         // A local socket's queue of connections is full: the compositor has
         // not taken one for a while.
         if (error != EAGAIN) return Refused(error, shown);
-        const double left = until - Now();
+        const double left = until - SteadyNow();
         if (left <= 0)
             return Failed(shown + " did not take the connection within " + SecondsText(seconds) +
                           " s");

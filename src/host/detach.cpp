@@ -12,17 +12,13 @@
 #include <ctime>
 #include <utility>
 
+#include "host/steady_clock.h"
+
 namespace zarvo {
 
 namespace {
 
 UniqueFd shownFd;
-
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 int StatusOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -46,9 +42,9 @@ void SayShown() {
 void ForgetShown() { shownFd.Reset(); }
 
 int AwaitShown(int readFd, pid_t child, double seconds) {
-    const double until = Now() + seconds;
+    const double until = SteadyNow() + seconds;
     for (;;) {
-        const double left = until - Now();
+        const double left = until - SteadyNow();
         if (left <= 0) break;
         pollfd in{readFd, POLLIN, 0};
         const int ready = poll(&in, 1, static_cast<int>(left * 1000) + 1);

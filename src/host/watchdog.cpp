@@ -13,14 +13,9 @@
 #include <utility>
 
 #include "host/signals.h"
+#include "host/steady_clock.h"
 
 namespace zarvo {
-
-double WatchdogNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 namespace {
 
@@ -60,7 +55,7 @@ void Watchdog::Arm(double seconds, std::string line, int status) {
     {
         const std::lock_guard<std::mutex> hold(mutex_);
         armed_ = true;
-        deadline_ = WatchdogNow() + seconds;
+        deadline_ = SteadyNow() + seconds;
         line_ = std::move(line);
         status_ = status;
     }
@@ -84,7 +79,7 @@ void Watchdog::Watch() {
             if (stopping_) return;
             if (armed_) stageBy = deadline_;
         }
-        double now = WatchdogNow();
+        double now = SteadyNow();
         if (now >= stageBy) {
             std::string line;
             int status = 0;
@@ -111,7 +106,7 @@ void Watchdog::Watch() {
         if ((watched[0].revents & POLLIN) != 0) Drain(wake_.Read.Get());
         if (count == 2 && watched[1].revents != 0) {
             // Watched no more from here on: nothing needs reading from it.
-            closeBy = WatchdogNow() + kCloseGraceSeconds;
+            closeBy = SteadyNow() + kCloseGraceSeconds;
         }
     }
 }

@@ -55,9 +55,6 @@ private:
     std::thread thread_;
 };
 
-// Seconds on the clock the watchdog keeps its deadlines by.
-double WatchdogNow();
-
 // Arms a watchdog for as long as it lives; none when the watchdog is null.
 class WatchedStage {
 public:
