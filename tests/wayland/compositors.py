@@ -293,7 +293,7 @@ class Sway(Compositor):
         self.pointer = None
         self._wants_pointer = pointer
 
-    def __enter__(self):
+    def _begin(self):
         lines, x = [], 0
         for i, (width, height, scale) in enumerate(self.outputs):
             lines.append("output HEADLESS-%d resolution %dx%d position %d 0 scale %d"
@@ -316,7 +316,6 @@ class Sway(Compositor):
         if self._wants_pointer:
             self.pointer = virtual_pointer.VirtualPointer(
                 os.path.join(self.runtime, self.socket), self.space())
-        return self
 
     def __exit__(self, *exc):
         if self.pointer is not None:
@@ -449,12 +448,11 @@ class WestonHeadless(Compositor):
         super().__init__()
         self.width, self.height = width, height
 
-    def __enter__(self):
+    def _begin(self):
         self._start_server(["weston", "--backend=headless-backend.so", "--use-pixman",
                             "--width=%d" % self.width, "--height=%d" % self.height,
                             "--no-config", "--idle-time=0", "--debug"], self.base_env(),
                            "weston.log")
-        return self
 
     def screenshot(self, output=None):
         # It writes a PNG file of its own naming where it runs.
@@ -486,14 +484,13 @@ class WestonOnX(Compositor):
         super().__init__()
         self.display = display
 
-    def __enter__(self):
+    def _begin(self):
         env = self.base_env()
         env["DISPLAY"] = self.display.name
         self._start_server(["weston", "--backend=x11-backend.so", "--use-pixman",
                             "--width=%d" % self.display.width,
                             "--height=%d" % self.display.height, "--no-config",
                             "--idle-time=0"], env, "weston.log")
-        return self
 
     def screenshot(self, output=None):
         return self.display.screenshot()
@@ -691,7 +688,7 @@ class KWin(Compositor):
         super().__init__()
         self.width, self.height, self.count = width, height, count
         self.lockscreen = lockscreen
-        self.input = None
+        self.input = self.outputs = None
 
     def _begin(self):
         # The installed binary carries a file capability (to raise its own

@@ -55,12 +55,8 @@ class LayerSurface(wire.Client):
     def _output_named(self, name):
         """The wl_output (bound at version 4) whose name event says name."""
         found = {}
-        for global_name, interface, version in self.every_global:
-            if interface != "wl_output":
-                continue
-            new = self.new_id()
-            self.send(self._registry, 0, struct.pack("<I", global_name) + wire.string(interface) +
-                      struct.pack("<II", min(version, 4), new))
+        for global_name, version in self.globals_of("wl_output"):
+            new = self.bind_name(global_name, "wl_output", min(version, 4))
 
             def event(opcode, body, new=new):
                 if opcode == 4:  # name(name)

@@ -45,7 +45,6 @@ class Client:
         self._incoming = b""
         self._globals = {}
         self._every = {}  # registry name -> (interface, version), for the globals offered many times
-        self.every_global = []  # (name, interface, version) of each, in the order named
         self._listeners = {}
         self._waiting = set()  # wl_display.sync callbacks not yet done
         self._registry = self.new_id()
@@ -120,7 +119,6 @@ class Client:
             interface = body[8:8 + length - 1].decode()
             version = struct.unpack_from("<I", body, 8 + length + (-length % 4))[0]
             self._globals.setdefault(interface, (name, version))
-            self.every_global.append((name, interface, version))
             self._every[name] = (interface, version)
         elif opcode == 1:  # wl_registry.global_remove(name)
             self._every.pop(struct.unpack_from("<I", body)[0], None)
