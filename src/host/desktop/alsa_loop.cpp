@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/desktop/sound_loop.h"
 #include "host/signals.h"
 #include "host/unique_fd.h"
 
@@ -149,7 +150,7 @@ struct AlsaLoop::Impl {
         have.channels = static_cast<Uint8>(channels);
         have.samples = static_cast<Uint16>(std::min<snd_pcm_uframes_t>(period, 65535));
         have.silence = format == AUDIO_U8 ? 0x80 : 0;
-        frameBytes = std::size_t{SDL_AUDIO_BITSIZE(format) / 8u} * channels;
+        frameBytes = FrameBytes(have);
         this->period = period;
         this->buffer = buffer;
         this->rate = rate;

@@ -335,6 +335,8 @@ bool FileLock::Take(const std::vector<LockPlace>& places, const std::string& nam
 }
 
 bool DisplaySoundLock::Mine(std::string_view display) {
+    // Held already: no folder to look for again at each show's start.
+    if (lock_.Held()) return true;
     try {
         return lock_.Take(LockPlaces(geteuid()), LockFileName("sound", display));
     } catch (const LockUnavailable&) {
