@@ -87,13 +87,13 @@ bool Set(const char* name) {
 // show to go on X instead (a $WAYLAND_DISPLAY left from a session that has
 // ended). A compositor that is there but cannot be used ends the program
 // with its reason: the X display beside it is most likely its own XWayland,
-// where a show would only hide what is wrong.
-std::optional<int> OnWayland(const zarvo::RunModeRow& mode, const zarvo::SoundChoice& sound,
-                             bool frameRate) {
+// where a show would only hide what is wrong. starter: this process starts a
+// show of its own on every output, as main chose its signals for.
+std::optional<int> OnWayland(const zarvo::RunModeRow& mode, bool starter,
+                             const zarvo::SoundChoice& sound, bool frameRate) {
     const zarvo::CompositorNames names{std::getenv("WAYLAND_SOCKET"),
                                        std::getenv("WAYLAND_DISPLAY"),
                                        std::getenv("XDG_RUNTIME_DIR")};
-    if (!Set("WAYLAND_SOCKET") && !Set("WAYLAND_DISPLAY")) return std::nullopt;
     const zarvo::CompositorReach reach =
         zarvo::ReachCompositor(names, zarvo::DisplayAnswerSeconds, zarvo::CloseRequestFd());
     switch (reach.Result) {
@@ -118,17 +118,16 @@ std::optional<int> OnWayland(const zarvo::RunModeRow& mode, const zarvo::SoundCh
     const std::string name =
         !Set("WAYLAND_SOCKET") && names.Display != nullptr ? names.Display : "";
     // Taken, as libwayland takes it: not a descriptor for anything started later.
-    const bool handedOver = Set("WAYLAND_SOCKET");
     unsetenv("WAYLAND_SOCKET");
     const std::string shown = zarvo::CompositorShown(names);
     zarvo::WaylandShow show{mode.Mode, mode.Rules, {}, true};
     // A locker that runs display modes names the output each is for (and
     // hands each its connection); else a mode with a show on every output
     // starts one for each, on connections of their own.
-    const char* output = std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME");
-    if (mode.EveryOutput && output != nullptr && output[0] != '\0') {
-        show.Output = output;
-    } else if (mode.EveryOutput && !handedOver) {
+    int fd = reach.Fd;
+    if (mode.EveryOutput && Set("SWAYLOCK_PLUGIN_OUTPUT_NAME")) {
+        show.Output = std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME");
+    } else if (starter) {
         std::unique_ptr<zarvo::WaylandDisplay> display;
         try {
             display = zarvo::WaylandDisplay::Connect(reach.Fd, name, shown);
@@ -163,15 +162,11 @@ std::optional<int> OnWayland(const zarvo::RunModeRow& mode, const zarvo::SoundCh
             std::fprintf(stderr, "zarvo: cannot open display: %s\n", own.Why.c_str());
             return 1;
         }
-        return RunShows([&] {
-            return Told(std::make_unique<zarvo::WaylandHost>(
-                            zarvo::WaylandDisplay::Connect(own.Fd, name, shown), show),
-                        sound, frameRate);
-        });
+        fd = own.Fd;
     }
     return RunShows([&] {
         return Told(std::make_unique<zarvo::WaylandHost>(
-                        zarvo::WaylandDisplay::Connect(reach.Fd, name, shown), show),
+                        zarvo::WaylandDisplay::Connect(fd, name, shown), show),
                     sound, frameRate);
     });
 }
@@ -217,7 +212,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (wayland) {
-        if (std::optional<int> status = OnWayland(mode, sound, invocation.framesPerSecond))
+        if (std::optional<int> status = OnWayland(mode, starter, sound, invocation.framesPerSecond))
             return *status;
         // No compositor after all: on X, with the mode's own signals.
         if (starter) {
