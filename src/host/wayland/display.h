@@ -68,6 +68,8 @@ public:
     SeatInput& Input() { return *input_; }
     // $WAYLAND_DISPLAY as given; empty where the connection was handed down.
     const std::string& Name() const { return name_; }
+    // The compositor as the program's messages name it, however it was reached.
+    const std::string& Shown() const { return shown_; }
     // The single-copy lock's display: the compositor's socket, whatever way
     // $WAYLAND_DISPLAY names it; for a connection handed down, the process
     // at its other end (HandedWaylandLockDisplay).

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "host/desktop/clock.h"
 #include "host/host.h"
 #include "host/wayland/display.h"
 #include "host/wayland/shell_role.h"
@@ -25,9 +26,10 @@ std::unique_ptr<OutputSurface> OutputSurface::ForShow(WaylandDisplay& display, S
                                                       const Output& output, bool keyboard) {
     std::unique_ptr<OutputSurface> made(new OutputSurface(display, role, output, keyboard, false));
     // The compositor answers the first commit with a configure before it
-    // answers a roundtrip; one more is allowed for.
+    // answers a roundtrip; one more is allowed for, both within the one wait.
+    const double until = MonotonicNow() + DisplayAnswerSeconds;
     for (int i = 0; i < 2 && !made->role_->Configured(); ++i) {
-        if (!display.Roundtrip(DisplayAnswerSeconds)) break;
+        if (!display.Roundtrip(until - MonotonicNow())) break;
     }
     return made;
 }
@@ -52,8 +54,10 @@ OutputSurface::OutputSurface(WaylandDisplay& display, SurfaceRole role, const Ou
         viewport_ = wp_viewporter_get_viewport(offered.Viewporter, surface_);
     }
     if (cover_) {
-        coverWidth_ = output.Width / output.Scale;
-        coverHeight_ = output.Height / output.Scale;
+        const ScaledSurface units =
+            ScaleSurface(0, 0, output.Width, output.Height, output.Scale, 0);
+        coverWidth_ = units.UnitsWide;
+        coverHeight_ = units.UnitsHigh;
         role_->OnConfigure([this] { ShowBlack(); });
     }
     // A commit with no buffer asks for the first configure.

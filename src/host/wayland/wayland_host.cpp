@@ -37,7 +37,7 @@ WaylandHost::WaylandHost(std::unique_ptr<WaylandDisplay> display, WaylandShow sh
 std::string WaylandHost::RoleMissing(const WaylandDisplay& display, const RunModeRow& mode) {
     const std::optional<SurfaceRole> role =
         RoleOn(mode.Wayland, display.Offered().LayerShell != nullptr);
-    const std::string at = "the Wayland compositor at " + Quoted(display.Name());
+    const std::string& at = display.Shown();
     if (!role) {
         return at + " offers no zwlr_layer_shell_v1 (layer-shell), whose background layer " +
                mode.Name + " goes on";
@@ -52,12 +52,10 @@ void WaylandHost::ChooseOutput() {
     const Output* output =
         asked_.Output.empty() ? outputs.ShowOutput() : outputs.Named(asked_.Output);
     if (output == nullptr && !asked_.Output.empty()) {
-        throw HostUnavailable("the Wayland compositor at " + Quoted(display_->Name()) +
-                              " has no output named " + Quoted(asked_.Output));
+        throw HostUnavailable(display_->Shown() + " has no output named " + Quoted(asked_.Output));
     }
     if (output == nullptr) {
-        throw HostUnavailable("the Wayland compositor at " + Quoted(display_->Name()) +
-                              " has no output to show on");
+        throw HostUnavailable(display_->Shown() + " has no output to show on");
     }
     shown_.Show = output->Name;
     changesSeen_ = outputs.Changes();
