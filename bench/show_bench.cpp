@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,12 +17,15 @@ namespace zarvo {
 namespace {
 
 struct Stage {
-    explicit Stage(const benchmark::State& state, Presenter* present = nullptr)
+    // bindScreen: where the screen is drawn, where a presenter gives it memory.
+    explicit Stage(const benchmark::State& state, Presenter* present = nullptr,
+                   std::function<void(Raster&)> bindScreen = nullptr)
         : host(std::make_unique<HeadlessHost>(
               HeadlessOptions{.Width = static_cast<int>(state.range(0)),
                               .Height = static_cast<int>(state.range(1)),
                               .PumpStep = present != nullptr ? 1e-5 : 0.001,
-                              .Present = present})),
+                              .Present = present,
+                              .BindScreen = std::move(bindScreen)})),
           form(std::make_unique<Form1>(*host)) {
         host->SetRecording(false);
         host->SetExecutableFolder("/nonexistent-folder");
@@ -113,12 +117,19 @@ public:
         if (shown_ >= 0) released_ = shown_;
         shown_ = static_cast<long>(index);
     }
-    // The answers to the last commit, read before the next present.
-    void Answer(ShmPresenter& presenter) {
-        if (released_ >= 0) presenter.Released(static_cast<std::size_t>(released_));
+    // A wait for a release ends with the one the last commit brought.
+    bool AwaitRelease(double) override {
+        const bool came = released_ >= 0;
+        if (came) presenter->Released(static_cast<std::size_t>(released_));
         released_ = -1;
-        presenter.FrameDone();
+        return came;
     }
+    // The answers to the last commit, read before the next present.
+    void Answer() {
+        AwaitRelease(0);
+        presenter->FrameDone();
+    }
+    ShmPresenter* presenter = nullptr;
     long long commits = 0, rects = 0, damaged = 0;
 
 private:
@@ -130,9 +141,12 @@ private:
 // answers read before each as the real host reads them.
 class AnsweredPresenter final : public Presenter {
 public:
-    AnsweredPresenter(int width, int height) : presenter_(compositor, width, height) {}
+    AnsweredPresenter(int width, int height) : presenter_(compositor, width, height) {
+        compositor.presenter = &presenter_;
+    }
+    void Bind(Raster& screen) { presenter_.Bind(screen); }
     void Put(const Raster& screen, const DamageList& changed) override {
-        compositor.Answer(presenter_);
+        compositor.Answer();
         for (const Rect& box : changed.Boxes()) this->changed += box.Area();
         this->changed += static_cast<long long>(changed.Dots().size());
         presenter_.Put(screen, changed);
@@ -150,9 +164,9 @@ private:
 // compositor is asked to repaint for each pixel the show changed.
 void PresentFigureOnWayland(benchmark::State& state) {
     AnsweredPresenter presenter(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    Stage s(state, &presenter);
+    Stage s(state, &presenter, [&presenter](Raster& screen) { presenter.Bind(screen); });
     presenter.changed = 0;
-    presenter.compositor = PromptCompositor{};
+    presenter.compositor.commits = presenter.compositor.rects = presenter.compositor.damaged = 0;
     for (auto _ : state) {
         s.DrawFigure();
         s.host->PresentNow();

@@ -158,6 +158,30 @@ TEST(BandedPicture, ReadsAsTheSameDrawingOnPlainPixelsWouldRead) {
     }
 }
 
+// A screen drawn in a display's memory may have the top byte set in some
+// of its pixels and not in others (set as it was presented): taken whole, it
+// is held as the bands of its colours all the same.
+TEST(BandedPicture, AScreenOfBandsIsBandsWhateverTheTopByteHolds) {
+    constexpr Pixel kDisplayByte = 0xFF000000u;
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        Raster screen(120, 90);
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const Pixel colour = static_cast<Pixel>(rows ? 3 * y + 1 : 5 * x + 2);
+                screen.Plot(x, y, (x + y) % 3 == 0 ? colour | kDisplayByte : colour);
+            }
+        }
+        BandedPicture picture;
+        picture.Resize(120, 90);
+        picture.CopyFrom(0, 0, 120, 90, screen, 0, 0);
+        EXPECT_TRUE(picture.HeldAsBands());
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_EQ(picture.At(x, y), screen.At(x, y) & kColourBits) << x << "," << y;
+    }
+}
+
 TEST(BandedPicture, CopiesOutOfItClipAsBlockCopiesDo) {
     Both both(64, 48);
     Backdrop(both, true, 1);

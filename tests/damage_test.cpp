@@ -145,8 +145,11 @@ TEST(LineChanges, AreThePixelsTheLineChangedAndNoOthers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
         Raster drawn(200, 150);
-        // Part of the way already in the line's colour: those pixels change nothing.
+        // Part of the way already in the line's colour: those pixels change
+        // nothing, the top byte a display's memory may set in them included.
+        constexpr Pixel kDisplayByte = 0xFF000000u;
         drawn.Fill({0, 0, 200, 40}, 1);
+        drawn.Fill({0, 40, 200, 60}, 1 | kDisplayByte);
         const Raster before = drawn;
         std::vector<Dot> dots;
         drawn.DrawLine(c.x0, c.y0, c.x1, c.y1, 1, dots);
@@ -155,8 +158,12 @@ TEST(LineChanges, AreThePixelsTheLineChangedAndNoOthers) {
         std::vector<Dot> changed;
         for (int y = 0; y < 150; ++y) {
             for (int x = 0; x < 200; ++x) {
-                ASSERT_EQ(drawn.At(x, y), plain.At(x, y)) << x << "," << y;
+                ASSERT_EQ(drawn.At(x, y) & kColourBits, plain.At(x, y) & kColourBits)
+                    << x << "," << y;
                 if (drawn.At(x, y) != before.At(x, y)) changed.push_back({x, y});
+                if (y >= 40 && y < 60) {
+                    ASSERT_EQ(drawn.At(x, y), before.At(x, y)) << x << "," << y;
+                }
             }
         }
         std::vector<Dot> sorted = dots;

@@ -252,5 +252,32 @@ TEST(Raster, GivenStorageStartsBlackAndIsLetGoOfOnResize) {
     EXPECT_EQ(r.At(2, 2), 0x00FFFFFFu);
 }
 
+// A display's next buffer, holding the screen already: the raster draws on
+// there, what it held the same, and the memory it drew in before untouched.
+TEST(Raster, MovedToStorageItDrawsOnThereAsItWas) {
+    std::vector<Pixel> first(5 * 3, 0), second(6 * 3, 0x00ABCDEF);
+    Raster r;
+    r.UseStorage(first.data(), 4, 3, 5);
+    r.Fill({0, 0, 4, 3}, 3);
+    for (int y = 0; y < 3; ++y)
+        std::copy(first.begin() + y * 5, first.begin() + y * 5 + 4, second.begin() + y * 6);
+    r.MoveToStorage(second.data(), 6);
+    EXPECT_EQ(r.Width(), 4);
+    EXPECT_EQ(r.Pitch(), 6);
+    EXPECT_FALSE(r.OwnsStorage());
+    EXPECT_EQ(r.At(3, 2), 3u);
+    r.Plot(3, 2, 4);
+    EXPECT_EQ(second[2 * 6 + 3], 4u);
+    EXPECT_EQ(first[2 * 5 + 3], 3u);
+    EXPECT_EQ(second[2 * 6 + 4], 0x00ABCDEFu);  // beyond its width, not its own
+    // From storage of its own, that storage is let go of.
+    Raster own(4, 3);
+    own.Fill(own.Bounds(), 5);
+    std::vector<Pixel> third(4 * 3, 5);
+    own.MoveToStorage(third.data(), 4);
+    own.Plot(0, 0, 6);
+    EXPECT_EQ(third[0], 6u);
+}
+
 }  // namespace
 }  // namespace zarvo

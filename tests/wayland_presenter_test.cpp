@@ -1,8 +1,8 @@
 // The Wayland presenter against a compositor that stands in for a real one:
 // it shows only what a commit damages, holds buffers as compositors do, and
 // calls back for the next frame on the virtual clock. What it shows must be
-// what the screen holds, with no buffer drawn in while it is held and no more
-// than one commit a frame.
+// what the show drew, with no buffer drawn in while it is held and no more
+// than one commit a frame, however long it holds them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,13 +18,29 @@ namespace {
 // How long the compositor keeps a committed buffer.
 enum class Hold {
     UntilRead,        // copied out at once (a GPU renderer's upload)
+    OneFrame,         // let go as it calls back for the next frame
     UntilNextCommit,  // read while shown, let go when the next comes (pixman)
     TwoCommits,       // let go only once two more have come: a third buffer is needed
+    Never,            // never let go: the show must go on all the same
 };
 
 constexpr Pixel kNeverShown = 0xFF00FFu;
 constexpr Pixel kColour = 0xFFFFFFu;  // of XRGB8888; the byte above is unused
 constexpr double kFrame = 1.0 / 60;
+
+// The screen as drawn and the patch over it as presented: what a committed
+// buffer is to hold, everywhere.
+struct Drawn {
+    Raster Screen;
+    Raster Patch;
+    int PatchX = 0, PatchY = 0;
+    Pixel At(int x, int y) const {
+        const int px = x - PatchX, py = y - PatchY;
+        if (px >= 0 && py >= 0 && px < Patch.Width() && py < Patch.Height())
+            return Patch.At(px, py) & kColour;
+        return Screen.At(x, y) & kColour;
+    }
+};
 
 class FakeCompositor final : public BufferSink {
 public:
@@ -33,11 +49,15 @@ public:
         shown.Fill(shown.Bounds(), kNeverShown);
     }
 
+    ShmPresenter* presenter = nullptr;  // told of releases as they are read
+    const Drawn* drawn = nullptr;       // what a commit is to show, where known
+
     Pixel* NewBuffer(std::size_t index, int width, int height, int& pitch) override {
         EXPECT_EQ(index, buffers_.size());
         pitch = width + 7;  // a pitch of its own, as a pool's stride may be
         Memory m;
-        m.Pixels.assign(static_cast<std::size_t>(pitch) * height, 0xDEADBEEFu);
+        // All zeros, as fresh shared memory is.
+        m.Pixels.assign(static_cast<std::size_t>(pitch) * height, 0);
         m.Pitch = pitch;
         buffers_.push_back(std::move(m));
         return buffers_.back().Pixels.data();
@@ -59,11 +79,13 @@ public:
         }
         for (int y = 0; y < shown.Height(); ++y) {
             for (int x = 0; x < shown.Width(); ++x) {
+                // Read as ARGB (by a screenshot tool), every pixel is opaque.
+                if ((m.At(x, y) & ~kColour) != ~kColour) ++seeThroughPixels;
+                if (drawn != nullptr && (m.At(x, y) & kColour) != drawn->At(x, y))
+                    ++pixelsNotAsDrawn;
                 if (mask_[static_cast<std::size_t>(y) * shown.Width() + x] != 0) {
                     shown.Plot(x, y, m.At(x, y) & kColour);
                     ++damagedPixels;
-                    // Read as ARGB (by a screenshot tool), the pixel is opaque.
-                    if ((m.At(x, y) & ~kColour) != ~kColour) ++seeThroughPixels;
                 } else if ((m.At(x, y) & kColour) != shown.At(x, y)) {
                     ++stalePixelsOutsideDamage;
                 }
@@ -77,6 +99,9 @@ public:
             case Hold::UntilRead:
                 releases_.push_back({index, now_});
                 break;
+            case Hold::OneFrame:
+                releases_.push_back({index, frameDue_});
+                break;
             case Hold::UntilNextCommit:
             case Hold::TwoCommits:
                 order_.push_back(index);
@@ -85,25 +110,27 @@ public:
                     order_.pop_front();
                 }
                 break;
+            case Hold::Never:
+                break;
         }
     }
 
+    bool AwaitRelease(double seconds) override {
+        ++waits;
+        const bool came = Deliver(now_ + seconds);
+        if (!came) ++waitsRunOut;
+        return came;
+    }
+
     // The compositor's events up to now, read by the client as a real host
-    // reads them at a pump: then what waited goes out.
-    void Catch(double now, ShmPresenter& presenter, const Raster& screen) {
+    // reads them.
+    void Catch(double now) {
         now_ = now;
-        while (!releases_.empty() && releases_.front().At <= now) {
-            Memory& m = buffers_.at(releases_.front().Index);
-            if (m.Checksum(shown.Width(), shown.Height()) != m.Sum) ++heldBuffersDrawnIn;
-            m.Held = false;
-            presenter.Released(releases_.front().Index);
-            releases_.pop_front();
-        }
+        Deliver(now);
         if (framePending_ && now >= frameDue_) {
             framePending_ = false;
-            presenter.FrameDone();
+            presenter->FrameDone();
         }
-        if (presenter.FlushDue()) presenter.Flush(screen);
     }
 
     void CheckHeldUntouched() {
@@ -115,7 +142,8 @@ public:
     Raster shown;
     long long commits = 0, commitsWithinAFrame = 0, commitsOfAHeldBuffer = 0;
     long long heldBuffersDrawnIn = 0, stalePixelsOutsideDamage = 0, damagedPixels = 0;
-    long long seeThroughPixels = 0;
+    long long seeThroughPixels = 0, pixelsNotAsDrawn = 0;
+    long long waits = 0, waitsRunOut = 0;
 
 private:
     struct Memory {
@@ -136,6 +164,20 @@ private:
         double At;
     };
 
+    // The releases due by then, in the order sent; true when there were any.
+    bool Deliver(double by) {
+        bool any = false;
+        while (!releases_.empty() && releases_.front().At <= by) {
+            Memory& m = buffers_.at(releases_.front().Index);
+            if (m.Checksum(shown.Width(), shown.Height()) != m.Sum) ++heldBuffersDrawnIn;
+            m.Held = false;
+            presenter->Released(releases_.front().Index);
+            releases_.pop_front();
+            any = true;
+        }
+        return any;
+    }
+
     Hold hold_;
     std::deque<Memory> buffers_;  // their memory stays where it is as more come
     std::deque<Release> releases_;
@@ -146,22 +188,66 @@ private:
     std::vector<std::uint8_t> mask_;
 };
 
+std::uint64_t Checksum(const Raster& screen) {
+    std::uint64_t sum = 1469598103934665603ull;
+    for (int y = 0; y < screen.Height(); ++y)
+        for (int x = 0; x < screen.Width(); ++x)
+            sum = (sum ^ (screen.At(x, y) & kColour)) * 1099511628211ull;
+    return sum;
+}
+
+// The screen at each present of a show run on a host of its own, in its own
+// memory: what the show draws, whatever presents it.
+class Recording final : public Presenter {
+public:
+    void Put(const Raster& screen, const DamageList&) override { sums.push_back(Checksum(screen)); }
+    void PutOver(const Raster&, int, int) override {}
+    std::vector<std::uint64_t> sums;
+};
+
 // The show's presents reach the presenter only after the compositor's events
-// so far have been read, as on the real host, which reads them in its waits.
+// so far have been read, as on the real host, which reads them in its waits;
+// each is checked against the show's own run, and kept for the commits to
+// be checked against.
 class Reading final : public Presenter {
 public:
-    Reading(FakeCompositor& compositor, ShmPresenter& presenter, HeadlessHost*& host)
-        : compositor_(compositor), presenter_(presenter), host_(host) {}
+    Reading(FakeCompositor& compositor, ShmPresenter& presenter, HeadlessHost*& host,
+            const std::vector<std::uint64_t>& expected)
+        : compositor_(compositor), presenter_(presenter), host_(host), expected_(expected) {
+        compositor_.drawn = &drawn_;
+    }
     void Put(const Raster& screen, const DamageList& changed) override {
-        compositor_.Catch(host_->MonotonicSeconds(), presenter_, screen);
+        compositor_.Catch(host_->MonotonicSeconds());
+        if (puts < expected_.size() && Checksum(screen) != expected_[puts]) ++notAsTheShowDrew;
+        ++puts;
+        drawn_.Screen = screen;
+        if (overGiven_) {
+            overGiven_ = false;
+            drawn_.Patch = nextPatch_;
+            drawn_.PatchX = nextX_;
+            drawn_.PatchY = nextY_;
+        }
         presenter_.Put(screen, changed);
     }
-    void PutOver(const Raster& patch, int x, int y) override { presenter_.PutOver(patch, x, y); }
+    void PutOver(const Raster& patch, int x, int y) override {
+        nextPatch_ = patch;
+        nextX_ = x;
+        nextY_ = y;
+        overGiven_ = true;
+        presenter_.PutOver(patch, x, y);
+    }
+    std::size_t puts = 0;
+    long long notAsTheShowDrew = 0;
 
 private:
     FakeCompositor& compositor_;
     ShmPresenter& presenter_;
     HeadlessHost*& host_;
+    const std::vector<std::uint64_t>& expected_;
+    Drawn drawn_;
+    Raster nextPatch_;
+    int nextX_ = 0, nextY_ = 0;
+    bool overGiven_ = false;
 };
 
 TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
@@ -172,47 +258,83 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
         bool frameRate = false;  // shown over it, in the bottom-left corner
     };
     for (const Case c :
-         {Case{160, 120, Hold::UntilRead, 1}, Case{159, 119, Hold::UntilNextCommit, 2},
-          Case{160, 121, Hold::TwoCommits, 3}, Case{159, 119, Hold::UntilNextCommit, 2, true},
-          Case{160, 121, Hold::TwoCommits, 3, true}}) {
+         {Case{160, 120, Hold::UntilRead, 2}, Case{161, 120, Hold::OneFrame, 2},
+          Case{159, 119, Hold::UntilNextCommit, 2}, Case{160, 121, Hold::TwoCommits, 3},
+          Case{160, 120, Hold::Never, 3}, Case{159, 119, Hold::UntilNextCommit, 2, true},
+          Case{160, 121, Hold::TwoCommits, 3, true}, Case{160, 120, Hold::Never, 3, true}}) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " hold "
                                           << static_cast<int>(c.hold) << " fps " << c.frameRate);
-        FakeCompositor compositor(c.width, c.height, c.hold);
-        ShmPresenter presenter(compositor, c.width, c.height);
-        HeadlessHost* host = nullptr;
-        Reading reading(compositor, presenter, host);
-        Show show({.Width = c.width, .Height = c.height, .Present = &reading});
-        host = show.host.get();
-        show.host->SetRecording(false);
-        show.host->OnPump([&](HeadlessHost& h) {
-            compositor.Catch(h.MonotonicSeconds(), presenter, h.Screen());
-        });
-        SetWatcher watcher(show);
-        show.host->ShowFrameRate(c.frameRate);
         // Fresh backdrops, status lines and their wipes, reveals by rows and
         // columns; ended amid a figure.
-        show.host->InputAtTime(HeadlessHost::Input::Key, kTitleSeconds + 6.5 * SetSeconds(0.001));
-        EXPECT_EQ(show.Run(), ShowEnd::Closed);
+        const auto run = [&](Show& show) {
+            show.host->SetRecording(false);
+            show.host->ShowFrameRate(c.frameRate);
+            show.host->InputAtTime(HeadlessHost::Input::Key,
+                                   kTitleSeconds + 6.5 * SetSeconds(0.001));
+            EXPECT_EQ(show.Run(), ShowEnd::Closed);
+        };
+        Recording recording;
+        Show own({.Width = c.width, .Height = c.height, .Present = &recording});
+        run(own);
+
+        FakeCompositor compositor(c.width, c.height, c.hold);
+        ShmPresenter presenter(compositor, c.width, c.height, kFrame);
+        compositor.presenter = &presenter;
+        HeadlessHost* host = nullptr;
+        Reading reading(compositor, presenter, host, recording.sums);
+        Show show({.Width = c.width,
+                   .Height = c.height,
+                   .Present = &reading,
+                   .BindScreen = [&](Raster& screen) { presenter.Bind(screen); }});
+        host = show.host.get();
+        // At each pump, as the real host's waits: what waited for the
+        // compositor goes out once nothing drawn since waits to be sent.
+        show.host->OnPump([&](HeadlessHost& h) {
+            compositor.Catch(h.MonotonicSeconds());
+            if (presenter.FlushDue() && !h.DrawnUnsent()) presenter.Flush(h.Screen());
+        });
+        SetWatcher watcher(show);
+        run(show);
         ASSERT_EQ(watcher.Sets().size(), 7u);
+        EXPECT_EQ(reading.puts, recording.sums.size());
+        EXPECT_EQ(reading.notAsTheShowDrew, 0);
 
         // Whatever still waits goes out with the frames that follow.
         const auto settle = [&] {
             show.host->PresentNow();
             const double end = show.host->MonotonicSeconds();
-            for (int frame = 1; frame <= 4 && presenter.Waiting(); ++frame)
-                compositor.Catch(end + frame * kFrame, presenter, show.host->Screen());
+            for (int frame = 1; frame <= 4 && presenter.Waiting(); ++frame) {
+                compositor.Catch(end + frame * kFrame);
+                if (presenter.FlushDue()) presenter.Flush(show.host->Screen());
+            }
             compositor.CheckHeldUntouched();
-            EXPECT_FALSE(presenter.Waiting());
         };
         settle();
         const Raster& screen = show.host->Screen();
-        if (c.frameRate) {
+        if (c.hold == Hold::Never) {
+            // Three buffers shown, each once, and held: the show drew on
+            // apart from them, and waited for none for more than a frame.
+            EXPECT_TRUE(presenter.Waiting());
+            EXPECT_TRUE(presenter.DrawnApart());
+            EXPECT_EQ(compositor.commits, 3);
+            EXPECT_EQ(compositor.waitsRunOut, 2);
+        } else {
+            EXPECT_FALSE(presenter.Waiting());
+            EXPECT_GT(compositor.commits, 1000);
+            // Only where the compositor holds on may the show wait for it.
+            EXPECT_EQ(compositor.waitsRunOut, c.hold == Hold::TwoCommits ? 1 : 0);
+            if (c.hold == Hold::UntilRead || c.hold == Hold::OneFrame) {
+                EXPECT_EQ(compositor.waits, 0);
+            }
+        }
+        if (c.frameRate && c.hold != Hold::Never) {
             // Its white cells in the corner, the screen's pixels all round.
             long long white = 0;
             for (int y = 0; y < c.height; ++y) {
                 for (int x = 0; x < c.width; ++x) {
                     if (compositor.shown.At(x, y) != 0xFFFFFFu) {
-                        ASSERT_EQ(compositor.shown.At(x, y), screen.At(x, y)) << x << "," << y;
+                        ASSERT_EQ(compositor.shown.At(x, y), screen.At(x, y) & kColour)
+                            << x << "," << y;
                         continue;
                     }
                     ++white;
@@ -228,30 +350,41 @@ TEST(WaylandPresenter, WhatTheCompositorShowsIsWhatTheScreenHolds) {
         }
 
         EXPECT_EQ(presenter.Buffers(), c.buffers);
-        EXPECT_GT(compositor.commits, 1000);
         EXPECT_EQ(compositor.commitsWithinAFrame, 0);
         EXPECT_EQ(compositor.commitsOfAHeldBuffer, 0);
         EXPECT_EQ(compositor.heldBuffersDrawnIn, 0);
         EXPECT_EQ(compositor.stalePixelsOutsideDamage, 0);
         EXPECT_EQ(compositor.seeThroughPixels, 0);
+        EXPECT_EQ(compositor.pixelsNotAsDrawn, 0);
         // Damage stays near what changed, never the whole window each time:
         // a commit damages a fifth of it at most on average, whole backdrops
         // and wipes included (the frame rate's patch is much of so small a
         // window, and goes out whenever changes lie under it).
-        if (!c.frameRate) {
+        if (!c.frameRate && c.hold != Hold::Never) {
             EXPECT_LE(compositor.damagedPixels * 5,
                       compositor.commits * static_cast<long long>(c.width) * c.height);
         }
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                ASSERT_EQ(compositor.shown.At(x, y), screen.At(x, y)) << x << "," << y;
+        // The show's own pixels, the frame rate's patch never among them.
+        const Raster& ownScreen = own.host->Screen();
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                ASSERT_EQ(screen.At(x, y) & kColour, ownScreen.At(x, y) & kColour)
+                    << x << "," << y;
+                if (c.hold != Hold::Never) {
+                    ASSERT_EQ(compositor.shown.At(x, y), ownScreen.At(x, y) & kColour)
+                        << x << "," << y;
+                }
+            }
+        }
     }
 }
 
 TEST(WaylandPresenter, ChangesWhileAFrameIsOutGoTogetherInTheNextCommit) {
     FakeCompositor compositor(40, 30, Hold::UntilNextCommit);
     ShmPresenter presenter(compositor, 40, 30);
-    Raster screen(40, 30);
+    compositor.presenter = &presenter;
+    Raster screen;
+    presenter.Bind(screen);
     DamageList all;
     all.Add(screen.Bounds());
     presenter.Put(screen, all);
@@ -265,7 +398,9 @@ TEST(WaylandPresenter, ChangesWhileAFrameIsOutGoTogetherInTheNextCommit) {
     }
     EXPECT_EQ(compositor.commits, 1);
     EXPECT_TRUE(presenter.Waiting());
-    compositor.Catch(kFrame, presenter, screen);
+    compositor.Catch(kFrame);
+    ASSERT_TRUE(presenter.FlushDue());
+    presenter.Flush(screen);
     EXPECT_EQ(compositor.commits, 2);
     // In one square of the damage's: the box around the three.
     EXPECT_EQ(compositor.damagedPixels, 40 * 30 + (36 - 5) * (28 - 3));
@@ -273,6 +408,10 @@ TEST(WaylandPresenter, ChangesWhileAFrameIsOutGoTogetherInTheNextCommit) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(compositor.shown.At(5 + 15 * i, 3 + 12 * i), 0x123456u + i);
     EXPECT_EQ(compositor.stalePixelsOutsideDamage, 0);
+    EXPECT_EQ(compositor.seeThroughPixels, 0);
+    // Two buffers: the one shown first was let go as the second came.
+    EXPECT_EQ(presenter.Buffers(), 2u);
+    EXPECT_EQ(compositor.waitsRunOut, 0);
 }
 
 }  // namespace

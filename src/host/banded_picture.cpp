@@ -1,7 +1,6 @@
 #include "host/banded_picture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace zarvo {
@@ -13,8 +12,16 @@ namespace {
 // as much as they do.
 constexpr std::size_t kMostLayers = 8;
 
+// Colours as pixels of one colour have them, whatever a display keeps in
+// the top byte of a screen drawn in its memory.
 bool RowIsOneColour(const Pixel* row, int width) {
-    return std::all_of(row, row + width, [first = row[0]](Pixel p) { return p == first; });
+    return std::all_of(row, row + width,
+                       [first = row[0]](Pixel p) { return ((p ^ first) & kColourBits) == 0; });
+}
+
+bool SameColours(const Pixel* a, const Pixel* b, int width) {
+    return std::equal(a, a + width, b,
+                      [](Pixel p, Pixel q) { return ((p ^ q) & kColourBits) == 0; });
 }
 
 }  // namespace
@@ -167,7 +174,7 @@ Rect BandedPicture::CopyFrom(long long x, long long y, long long width, long lon
     for (int row = 0; row < height_ && (rows || columns); ++row) {
         const Pixel* from = sourceRow(row);
         rows = rows && RowIsOneColour(from, width_);
-        columns = columns && std::memcmp(from, sourceRow(0), width_ * sizeof(Pixel)) == 0;
+        columns = columns && SameColours(from, sourceRow(0), width_);
     }
     layers_.clear();
     if (rows || columns) {
@@ -175,7 +182,7 @@ Rect BandedPicture::CopyFrom(long long x, long long y, long long width, long lon
         Layer layer;
         layer.Rows = rows;
         for (int i = 0; i < (rows ? height_ : width_); ++i) {
-            layer.Colour.push_back(rows ? sourceRow(i)[0] : sourceRow(0)[i]);
+            layer.Colour.push_back((rows ? sourceRow(i)[0] : sourceRow(0)[i]) & kColourBits);
         }
         layer.Covered.assign(layer.Colour.size(), 1);
         layer.Recount();

@@ -75,6 +75,12 @@ void Raster::UseStorage(Pixel* storage, int width, int height, int pitch, bool z
     for (int y = 0; y < height_; ++y) std::fill(Row(y), Row(y) + width_, Pixel{0});
 }
 
+void Raster::MoveToStorage(Pixel* storage, int pitch) {
+    owned_ = {};
+    data_ = storage;
+    pitch_ = std::max(pitch, width_);
+}
+
 Rect Raster::Plot(long long x, long long y, Pixel colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
     data_[Index(static_cast<int>(x), static_cast<int>(y))] = colour;

@@ -10,7 +10,11 @@
 namespace zarvo {
 
 // 0x00RRGGBB: the layout a 24- or 32-bit display takes without conversion.
+// The top byte is the display's, never the show's: a raster drawn in a
+// display's memory may find it set (an alpha a compositor's tools read), and
+// two pixels are of one colour when their low three bytes are.
 using Pixel = std::uint32_t;
+constexpr Pixel kColourBits = 0xFFFFFFu;
 
 constexpr Pixel PixelOf(std::int32_t colour) {
     const auto c = static_cast<std::uint32_t>(colour);
@@ -59,6 +63,9 @@ public:
     // Storage known to hold zeros already (fresh from the kernel) is left as
     // it is.
     void UseStorage(Pixel* storage, int width, int height, int pitch, bool zeroed = false);
+    // The same pixels, moved: drawing goes on in storage of someone else's
+    // that holds them already (a display's next buffer), at the same size.
+    void MoveToStorage(Pixel* storage, int pitch);
     bool OwnsStorage() const { return data_ == nullptr || data_ == owned_.get(); }
 
     int Width() const { return width_; }
@@ -75,7 +82,7 @@ public:
     Rect DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour);
     // The same line, adding to changed each pixel it changed, in the order
     // drawn: what is to be sent again. A line over one of its own colour
-    // changes nothing.
+    // changes nothing, whatever the display keeps in the top byte.
     Rect DrawLine(long long x0, long long y0, long long x1, long long y1, Pixel colour,
                   std::vector<Dot>& changed);
     // The ends DrawLine walks between: a line from far away is first cut

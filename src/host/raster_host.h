@@ -65,6 +65,10 @@ public:
 
     // The screen as it stands, batched column copies included.
     const Raster& Screen() { return rasters_.Screen(); }
+    // Something drawn on the window has yet to go to the presenter: where
+    // the screen is drawn in the display's own memory, a present made now
+    // would show it unsent.
+    bool DrawnUnsent() const { return path_ && !path_->Damage().Empty(); }
     // The picture as pixels, for looking at.
     const Raster& Picture() const { return rasters_.Picture().Pixels(); }
     const TextStyle& Style() const { return style_; }

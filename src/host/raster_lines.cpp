@@ -107,7 +107,7 @@ Rect Raster::DrawLine(long long x0, long long y0, long long x1, long long y1, Pi
     int waiting = 0;
     const auto settle = [&] {
         for (int i = 0; i < waiting; ++i) {
-            if (*ahead[i].pixel == colour) continue;
+            if (((*ahead[i].pixel ^ colour) & kColourBits) == 0) continue;
             *ahead[i].pixel = colour;
             changed.push_back(ahead[i].at);
         }

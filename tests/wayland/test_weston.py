@@ -59,6 +59,34 @@ class Show(unittest.TestCase):
                 self.assertEqual(c.wait_exit(show, 5), 0)
                 self.assertEqual(c.output(show), ("", ""))
 
+    def test_the_frame_rate_lies_over_the_title_as_on_x(self):
+        # The headless backend's pixman keeps the buffer it shows until the
+        # next comes: each commit's other buffer is waited for.
+        on_x = shows.x_title(ZARVO, 800, 600)
+        corner = (0, 600 - 90, 260, 90)
+        with compositors.WestonHeadless(800, 600) as c:
+            show = c.start([ZARVO, "--fps"], {"DISPLAY": None})
+            shot = c.wait_for_screen(
+                lambda s: shows.has_title(s) and shows.picture.white_pixels(s, corner) > 150, 15)
+            self.assertIsNotNone(shot, "no title with the frame rate in its corner: %s"
+                                 % (c.output(show),))
+            count, first = shows.differences(shows.blanked(shot, corner),
+                                             shows.blanked(on_x, corner))
+            self.assertEqual(count, 0, "unlike X's title outside the corner: %s" % first)
+            # In the corner, the title as X draws it wherever the text is not.
+            darker = [(x, y) for y in range(corner[1], corner[1] + corner[3])
+                      for x in range(corner[2])
+                      if any(a < b for a, b in zip(shows.picture.pixel(shot, x, y),
+                                                   shows.picture.pixel(on_x, x, y)))]
+            self.assertEqual(darker[:5], [], "the corner darker than X's title")
+            before = shows.blanked(shot, (0, 0, 800, 600 - 90))
+            changed = c.wait_for_screen(
+                lambda s: shows.blanked(s, (0, 0, 800, 600 - 90)) != before, 5)
+            self.assertIsNotNone(changed, "the frame rate did not change")
+            os.kill(show.pid, signal.SIGTERM)
+            self.assertEqual(c.wait_exit(show, 5), 0)
+            self.assertEqual(c.output(show), ("", ""))
+
 
 class Keys(unittest.TestCase):
     def test_a_key_held_before_the_start_ends_nothing_until_pressed_again(self):

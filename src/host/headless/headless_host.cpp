@@ -62,7 +62,11 @@ void HeadlessHost::Line(float x, float y, Colour colour) {
 }
 
 void HeadlessHost::MaximiseWindow() {
-    ScreenRaster().Resize(options_.Width, options_.Height);
+    if (options_.BindScreen) {
+        options_.BindScreen(ScreenRaster());
+    } else {
+        ScreenRaster().Resize(options_.Width, options_.Height);
+    }
     Record(calls::MaximiseWindow{options_.Width, options_.Height});
 }
 

@@ -156,6 +156,9 @@ struct HeadlessOptions {
     int BitsPerPixel = 32;
     double PumpStep = 0.001;       // virtual seconds each pump moves the clock on
     Presenter* Present = nullptr;  // where presents go; none are made without one
+    // Where the screen is drawn, given it at each MaximiseWindow (a
+    // presenter's own memory); none: in the host's.
+    std::function<void(Raster& screen)> BindScreen = nullptr;
 };
 
 class HeadlessHost final : public RasterHost {

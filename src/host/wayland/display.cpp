@@ -218,6 +218,12 @@ bool WaylandDisplay::Roundtrip(double seconds) {
     bool done = false;
     wl_callback* sync = wl_display_sync(display_);
     wl_callback_add_listener(sync, &kSyncListener, &done);
+    WaitFor([&done] { return done; }, seconds);
+    wl_callback_destroy(sync);
+    return done;
+}
+
+bool WaylandDisplay::WaitFor(const std::function<bool()>& done, double seconds) {
     const double until = MonotonicNow() + seconds;
     // A compositor that sends a protocol error closes the connection after
     // it, which a write can find first: what it sent is read all the same.
@@ -228,7 +234,7 @@ bool WaylandDisplay::Roundtrip(double seconds) {
         return closed;
     };
     bool ok = send();
-    while (ok && !done) {
+    while (ok && !done()) {
         const double left = until - MonotonicNow();
         if (left <= 0) break;
         pollfd in{Fd(), POLLIN, 0};
@@ -236,8 +242,7 @@ bool WaylandDisplay::Roundtrip(double seconds) {
         if (ready < 0 && errno != EINTR) break;
         ok = ReadWhatCame() && send();
     }
-    wl_callback_destroy(sync);
-    return done;
+    return done();
 }
 
 }  // namespace zarvo

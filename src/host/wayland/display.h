@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,9 @@ public:
     // Waits up to seconds for the compositor to have handled everything
     // asked so far, running the listeners meanwhile.
     bool Roundtrip(double seconds);
+    // Sends what was asked and reads what comes, running the listeners, up
+    // to seconds or until done() holds; false when it does not.
+    bool WaitFor(const std::function<bool()>& done, double seconds);
     // Why the connection is broken, for after the compositor's name in a
     // message; empty while it is not.
     std::string Broken() const;

@@ -91,11 +91,11 @@ void OutputSurface::Lower(bool lowered) {
     if (role_->Configured()) wl_surface_commit(surface_);
 }
 
-ShmPresenter& OutputSurface::Presenter(int width, int height) {
+ShmPresenter& OutputSurface::Presenter(int width, int height, double releaseWait) {
     if (!presenter_) {
-        buffers_ = std::make_unique<ShmSurface>(display_.Offered().Shm, surface_,
+        buffers_ = std::make_unique<ShmSurface>(display_, surface_,
                                                 display_.Offered().CompositorVersion >= 4);
-        presenter_ = std::make_unique<ShmPresenter>(*buffers_, width, height);
+        presenter_ = std::make_unique<ShmPresenter>(*buffers_, width, height, releaseWait);
         buffers_->Tell(presenter_.get());
     }
     return *presenter_;

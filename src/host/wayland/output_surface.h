@@ -54,8 +54,8 @@ public:
     void Lower(bool lowered);
 
     // The show's buffers and what presents on them, width x height pixels,
-    // made at the first call.
-    ShmPresenter& Presenter(int width, int height);
+    // made at the first call; releaseWait as ShmPresenter takes it.
+    ShmPresenter& Presenter(int width, int height, double releaseWait);
     ShmPresenter* Presenting() const { return presenter_.get(); }
     // Those buffers gone, for others at another size; the surface keeps
     // what it last showed until they come.

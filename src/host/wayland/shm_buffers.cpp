@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/desktop/clock.h"
+#include "host/wayland/display.h"
 #include "host/unique_fd.h"
 
 namespace zarvo {
@@ -45,8 +46,8 @@ wl_buffer* BlackBuffer(wl_shm* shm, int width, int height) {
     return SharedBuffer(shm, width, height, nullptr, bytes);
 }
 
-ShmSurface::ShmSurface(wl_shm* shm, wl_surface* surface, bool damageInPixels)
-    : shm_(shm), surface_(surface), damageInPixels_(damageInPixels) {}
+ShmSurface::ShmSurface(WaylandDisplay& display, wl_surface* surface, bool damageInPixels)
+    : display_(display), surface_(surface), damageInPixels_(damageInPixels) {}
 
 ShmSurface::~ShmSurface() {
     if (frame_ != nullptr) wl_callback_destroy(frame_);
@@ -58,6 +59,7 @@ ShmSurface::~ShmSurface() {
 
 void ShmSurface::Released(void* data, wl_buffer*) {
     auto* buffer = static_cast<Buffer*>(data);
+    ++buffer->Owner->releases_;
     if (buffer->Owner->presenter_ != nullptr) buffer->Owner->presenter_->Released(buffer->Index);
 }
 
@@ -73,7 +75,7 @@ Pixel* ShmSurface::NewBuffer(std::size_t index, int width, int height, int& pitc
     auto buffer = std::make_unique<Buffer>();
     buffer->Owner = this;
     buffer->Index = index;
-    buffer->Proxy = SharedBuffer(shm_, width, height, &buffer->Memory, buffer->Bytes);
+    buffer->Proxy = SharedBuffer(display_.Offered().Shm, width, height, &buffer->Memory, buffer->Bytes);
     if (buffer->Proxy == nullptr) {
         if (buffer->Memory != nullptr) munmap(buffer->Memory, buffer->Bytes);
         return nullptr;
@@ -100,6 +102,12 @@ void ShmSurface::Commit(std::size_t index, const std::vector<Rect>& damage) {
     wl_callback_add_listener(frame_, &kFrameListener, this);
     wl_surface_commit(surface_);
     committedAt_ = MonotonicNow();
+}
+
+bool ShmSurface::AwaitRelease(double seconds) {
+    const unsigned long before = releases_;
+    // A broken connection lets nothing go: the show's next read finds it.
+    return display_.WaitFor([&] { return releases_ != before; }, seconds);
 }
 
 }  // namespace zarvo

@@ -19,11 +19,13 @@ struct wl_surface;
 
 namespace zarvo {
 
+class WaylandDisplay;
+
 class ShmSurface final : public BufferSink {
 public:
     // damageInPixels: the compositor takes damage in buffer pixels
     // (wl_surface version 4); else the whole surface is damaged each commit.
-    ShmSurface(wl_shm* shm, wl_surface* surface, bool damageInPixels);
+    ShmSurface(WaylandDisplay& display, wl_surface* surface, bool damageInPixels);
     ~ShmSurface();
     ShmSurface(const ShmSurface&) = delete;
     ShmSurface& operator=(const ShmSurface&) = delete;
@@ -33,6 +35,7 @@ public:
 
     Pixel* NewBuffer(std::size_t index, int width, int height, int& pitch) override;
     void Commit(std::size_t index, const std::vector<Rect>& damage) override;
+    bool AwaitRelease(double seconds) override;
 
     // The compositor has yet to call back for the last commit, made at
     // CommittedAt (monotonic seconds).
@@ -50,13 +53,14 @@ private:
     static void Released(void* data, wl_buffer* buffer);
     static void FrameDone(void* data, wl_callback* callback, unsigned time);
 
-    wl_shm* shm_;
+    WaylandDisplay& display_;
     wl_surface* surface_;
     bool damageInPixels_;
     ShmPresenter* presenter_ = nullptr;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     wl_callback* frame_ = nullptr;
     double committedAt_ = 0;
+    unsigned long releases_ = 0;  // read so far
 };
 
 // A buffer all black, width x height pixels, that nothing ever draws in:

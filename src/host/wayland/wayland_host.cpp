@@ -67,6 +67,8 @@ WaylandHost::~WaylandHost() {
     idle_.reset();
     sessionIdle_.reset();
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
+    // Off the buffers' memory before it goes.
+    ScreenRaster().Resize(0, 0);
     covers_.clear();
     window_.reset();
     if (yieldAnswer_ != nullptr) wl_callback_destroy(yieldAnswer_);
@@ -147,9 +149,12 @@ void WaylandHost::ShowStarting() {
 void WaylandHost::MaximiseWindow() {
     const Rect& size = Size();
     if (window_->Presenting() == nullptr) {
-        Presenting()->SetPresenter(&window_->Presenter(size.Width(), size.Height()));
+        // A commit's release comes within a frame of it, as its frame does.
+        Presenting()->SetPresenter(
+            &window_->Presenter(size.Width(), size.Height(), Waits().Frame()));
     }
-    ScreenRaster().Resize(size_.Width(), size_.Height());
+    // The screen is drawn in the buffers themselves.
+    window_->Presenting()->Bind(ScreenRaster());
 }
 
 bool WaylandHost::AsksKeyboard() const { return mode_.InputEnds && asked_.Keyboard; }
@@ -245,7 +250,10 @@ void WaylandHost::Flush() {
 
 void WaylandHost::FlushFrames() {
     ShmPresenter* presenter = window_ ? window_->Presenting() : nullptr;
-    if (presenter != nullptr && presenter->FlushDue()) presenter->Flush(Screen());
+    // What was drawn since the last present is in the buffer a commit would
+    // show: it goes with the next present instead.
+    if (presenter != nullptr && presenter->FlushDue() && !DrawnUnsent())
+        presenter->Flush(Screen());
 }
 
 bool WaylandHost::Pending() {
