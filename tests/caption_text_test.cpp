@@ -285,7 +285,7 @@ bool Inside(const Rect& r, int x, int y) {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
-TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
+TEST(CaptionText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     const std::string config = testing::TempDir() + "zarvo-no-fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     const char* before = std::getenv("FONTCONFIG_FILE");
@@ -293,7 +293,7 @@ TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     {
         testing::internal::CaptureStderr();
-        SdlText text(96);
+        CaptionText text(96);
         EXPECT_FALSE(text.Available(kPreferred));
         EXPECT_EQ(text.FaceFile(kPreferred), "");
         Raster r = Backdrop();
@@ -321,15 +321,15 @@ TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     }
 }
 
-class SdlTextDrawing : public testing::Test {
+class CaptionTextDrawing : public testing::Test {
 protected:
     void SetUp() override {
         if (!text_.Available(kPreferred)) GTEST_SKIP() << "no font installed";
     }
-    SdlText text_{96};
+    CaptionText text_{96};
 };
 
-TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
+TEST_F(CaptionTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
     Raster r = Backdrop();
     const Rect touched = text_.Draw(r, 290.4f, 159.6f, "KELVARONDINE", Style(28));
     ASSERT_FALSE(touched.Empty());
@@ -357,9 +357,9 @@ TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
     EXPECT_GT(blended, 100);
 }
 
-TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
+TEST_F(CaptionTextDrawing, PointsScaleWithTheResolution) {
     // Height of the line box, and of the ink of capitals alone.
-    const auto heights = [](SdlText& text, float points) {
+    const auto heights = [](CaptionText& text, float points) {
         Raster r = Backdrop();
         const Rect box = text.Draw(r, 10, 10, "KELVARONDINE", Style(points));
         int top = r.Height(), bottom = -1;
@@ -381,11 +381,11 @@ TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
     EXPECT_NEAR(box48, 2 * box24, 2);
     EXPECT_NEAR(caps48, 2 * caps24, 3);
 
-    SdlText finer(120);
+    CaptionText finer(120);
     EXPECT_NEAR(heights(finer, 48).first, box48 * 1.25, 2);
 }
 
-TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {
+TEST_F(CaptionTextDrawing, BoldAndItalicChangeTheGlyphs) {
     const auto draw = [this](bool bold, bool italic) {
         Raster r = Backdrop();
         text_.Draw(r, 10, 10, "KELVARONDINE", Style(28, bold, italic));
@@ -411,7 +411,7 @@ TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {
     EXPECT_TRUE(differs(bold, italic));
 }
 
-TEST_F(SdlTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
+TEST_F(CaptionTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
     constexpr const char* kOther = "DejaVu Sans";
     if (text_.FaceFile(kOther) == text_.FaceFile(kPreferred)) {
         GTEST_SKIP() << "no second face installed";
@@ -440,7 +440,7 @@ TEST_F(SdlTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
     EXPECT_TRUE(same(draw(kOther, 28, true), other));
 }
 
-TEST_F(SdlTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
+TEST_F(CaptionTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
     struct Case {
         float x, y, points;
         const char* text;
