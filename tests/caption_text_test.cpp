@@ -460,6 +460,11 @@ TEST_F(CaptionTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
         {10, 10, -12, "negative size", false},
         {10, 10, 1e30f, "beyond any screen", false},
         {10, 10, 48, "", false},
+        // Far wider than the raster, running across all of it.
+        {-3000, 100, 400, "*  ZARVOTRELLA 2  *", true},
+        // Bytes that are not UTF-8, and characters the face lacks, amid letters.
+        {10, 10, 48, "KEL\xFF\xFEVAR\xC3", true},
+        {10, 10, 48, "KEL\xF0\x9F\x98\x80VAR\xF4\x8F\xBF\xBD", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -467,6 +472,44 @@ TEST_F(CaptionTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
         const Rect touched = text_.Draw(r, c.x, c.y, c.text, Style(c.points));
         EXPECT_EQ(!touched.Empty(), c.drawsSomething);
         EXPECT_EQ(Intersect(touched, r.Bounds()), touched);
+    }
+}
+
+TEST_F(CaptionTextDrawing, ALinesInkIsTheSameWhateverFollowsIt) {
+    // What the line's box leaves out is lost: a slanted or emboldened last
+    // glyph cut off by too narrow a box would show as ink the longer line has.
+    const std::string line = "KELVARONDINE";
+    const std::string longer = line + "     ";
+    std::string cut = line;
+    cut += '\0';
+    cut += "and what a C string would not hold";
+    struct Case {
+        const char* face;
+        float points;
+        bool bold, italic;
+    };
+    const std::vector<Case> cases{
+        {kPreferred, 9, false, false},  {kPreferred, 28, true, true},  {kPreferred, 48, true, false},
+        {kPreferred, 111, false, true}, {"DejaVu Sans", 28, true, true}, {"DejaVu Serif", 72, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& followed : {longer, cut}) {
+            SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points) +
+                         (c.bold ? " bold" : "") + (c.italic ? " italic" : "") +
+                         (followed == longer ? ", spaces after" : ", a NUL after"));
+            TextStyle style = Style(c.points, c.bold, c.italic);
+            style.Face = c.face;
+            Raster alone = Backdrop(), then = Backdrop();
+            const Rect box = text_.Draw(alone, 20, 20, line, style);
+            const Rect longerBox = text_.Draw(then, 20, 20, followed, style);
+            ASSERT_FALSE(box.Empty());
+            EXPECT_EQ(Intersect(box, longerBox), box);
+            for (int y = 0; y < alone.Height(); ++y) {
+                for (int x = 0; x < alone.Width(); ++x) {
+                    ASSERT_EQ(alone.At(x, y), then.At(x, y)) << x << "," << y;
+                }
+            }
+        }
     }
 }
 
