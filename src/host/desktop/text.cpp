@@ -168,89 +168,84 @@ GlyphBox LoadedBox(const Face& face, Synthesis synthesis) {
     return box;
 }
 
-// The loaded glyph rendered as 8-bit coverage, in the slot's own bitmap where
-// it is that already, else in scratch; a synthetic bold smears each row right
-// by the overhang, as many times, adding and clamping.
-struct Coverage {
-    const std::uint8_t* Data = nullptr;
-    int Width = 0, Rows = 0, Pitch = 0;
-    int Left = 0, Top = 0;
-};
-
-bool RenderLoaded(const Face& face, Synthesis synthesis, std::vector<std::uint8_t>& scratch,
-                  Coverage& out) {
+// Renders the loaded glyph in its slot, slanted first for a synthetic italic.
+bool RenderLoaded(const Face& face, Synthesis synthesis) {
     const FT_GlyphSlot slot = face.Ft->glyph;
     if (synthesis.Italic && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_Matrix shear{1 << 16, kItalicShear, 0, 1 << 16};
         FT_Outline_Transform(&slot->outline, &shear);
     }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    out.Left = slot->bitmap_left;
-    out.Top = slot->bitmap_top;
-    out.Width = static_cast<int>(bitmap.width);
-    out.Rows = bitmap.width == 0 ? 0 : static_cast<int>(bitmap.rows);
-    if (out.Rows == 0) return true;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256 && bitmap.pitch > 0 &&
-        !synthesis.Bold) {
-        out.Data = bitmap.buffer;
-        out.Pitch = bitmap.pitch;
-        return true;
-    }
-    const int overhang = synthesis.Bold ? face.Overhang : 0;
-    const int width = out.Width + overhang;
-    scratch.assign(static_cast<std::size_t>(width) * out.Rows, 0);
-    for (int row = 0; row < out.Rows; ++row) {
-        const std::uint8_t* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-        std::uint8_t* dst = scratch.data() + static_cast<std::ptrdiff_t>(row) * width;
-        for (int col = 0; col < out.Width; ++col) {
-            switch (bitmap.pixel_mode) {
-            case FT_PIXEL_MODE_MONO:
-                dst[col] = (src[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0;
-                break;
-            case FT_PIXEL_MODE_GRAY2: {
-                const int level = (src[col / 4] >> (6 - 2 * (col % 4))) & 3;
-                dst[col] = level ? static_cast<std::uint8_t>(256 * level / 3 - 1) : 0;
-                break;
-            }
-            case FT_PIXEL_MODE_GRAY4: {
-                const int level = (src[col / 2] >> (4 - 4 * (col % 2))) & 15;
-                dst[col] = level ? static_cast<std::uint8_t>(256 * level / 15 - 1) : 0;
-                break;
-            }
-            case FT_PIXEL_MODE_GRAY:
-                dst[col] = src[col];
-                break;
-            default:
-                // Colour or sub-pixel bitmaps are never asked for.
-                return false;
-            }
-        }
-        for (int pass = 0; pass < overhang; ++pass) {
-            for (int col = width - 1; col > 0; --col) {
-                dst[col] = static_cast<std::uint8_t>(std::min(255, dst[col] + dst[col - 1]));
-            }
-        }
-    }
-    out.Data = scratch.data();
-    out.Width = width;
-    out.Pitch = width;
-    return true;
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
 }
 
-// Lays coverage whose top-left is at (x, y) onto target in colour, only
-// within clip.
-void LayCoverage(Raster& target, const Rect& clip, long long x, long long y, const Coverage& c,
+// One row of a rendered glyph as 8-bit coverage, width of them into out.
+bool CoverageRow(const FT_Bitmap& bitmap, int row, std::uint8_t* out) {
+    const int rows = static_cast<int>(bitmap.rows);
+    // A negative pitch runs from the bottom row up.
+    const std::uint8_t* src =
+        bitmap.buffer + static_cast<std::ptrdiff_t>(bitmap.pitch >= 0 ? row : row - (rows - 1)) *
+                            bitmap.pitch;
+    const int width = static_cast<int>(bitmap.width);
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY:
+        std::memcpy(out, src, static_cast<std::size_t>(width));
+        return true;
+    case FT_PIXEL_MODE_MONO:
+        for (int col = 0; col < width; ++col) out[col] = (src[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0;
+        return true;
+    case FT_PIXEL_MODE_GRAY2:
+        for (int col = 0; col < width; ++col) {
+            const int level = (src[col / 4] >> (6 - 2 * (col % 4))) & 3;
+            out[col] = level ? static_cast<std::uint8_t>(256 * level / 3 - 1) : 0;
+        }
+        return true;
+    case FT_PIXEL_MODE_GRAY4:
+        for (int col = 0; col < width; ++col) {
+            const int level = (src[col / 2] >> (4 - 4 * (col % 2))) & 15;
+            out[col] = level ? static_cast<std::uint8_t>(256 * level / 15 - 1) : 0;
+        }
+        return true;
+    default:
+        // Colour or sub-pixel bitmaps are never asked for.
+        return false;
+    }
+}
+
+// Lays the glyph rendered in bitmap onto target in colour with its top-left
+// at (x, y), only within clip. Where the bitmap is not 8-bit coverage
+// already, or a synthetic bold smears each row right by the overhang (as many
+// times, adding and clamping), it goes row by row through row, so no copy of
+// the whole glyph is made.
+void LayRendered(Raster& target, const Rect& clip, long long x, long long y,
+                 const FT_Bitmap& bitmap, int overhang, std::vector<std::uint8_t>& row,
                  Pixel colour) {
-    if (!c.Data) return;
+    const int width = static_cast<int>(bitmap.width) + overhang;
+    const int rows = bitmap.width == 0 ? 0 : static_cast<int>(bitmap.rows);
     const long long left = std::max<long long>(x, clip.Left);
     const long long top = std::max<long long>(y, clip.Top);
-    const long long right = std::min<long long>(x + c.Width, clip.Right);
-    const long long bottom = std::min<long long>(y + c.Rows, clip.Bottom);
+    const long long right = std::min<long long>(x + width, clip.Right);
+    const long long bottom = std::min<long long>(y + rows, clip.Bottom);
     if (left >= right || top >= bottom) return;
-    const std::uint8_t* from = c.Data + (top - y) * c.Pitch + (left - x);
-    target.Blend(static_cast<int>(left), static_cast<int>(top), from,
-                 static_cast<int>(right - left), static_cast<int>(bottom - top), c.Pitch, colour);
+    if (overhang == 0 && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256 &&
+        bitmap.pitch > 0) {
+        target.Blend(static_cast<int>(left), static_cast<int>(top),
+                     bitmap.buffer + (top - y) * bitmap.pitch + (left - x),
+                     static_cast<int>(right - left), static_cast<int>(bottom - top), bitmap.pitch,
+                     colour);
+        return;
+    }
+    row.assign(static_cast<std::size_t>(width), 0);
+    for (long long py = top; py < bottom; ++py) {
+        std::fill(row.begin(), row.end(), 0);
+        if (!CoverageRow(bitmap, static_cast<int>(py - y), row.data())) return;
+        for (int pass = 0; pass < overhang; ++pass) {
+            for (int col = width - 1; col > 0; --col) {
+                row[col] = static_cast<std::uint8_t>(std::min(255, row[col] + row[col - 1]));
+            }
+        }
+        target.Blend(static_cast<int>(left), static_cast<int>(py), row.data() + (left - x),
+                     static_cast<int>(right - left), 1, width, colour);
+    }
 }
 
 }  // namespace
@@ -416,13 +411,15 @@ Rect CaptionText::Draw(Raster& target, float x, float y, std::string_view text,
     // Each glyph rendered and laid on in turn, clipped to the line's box.
     const long long originX = left - minX, originY = top - minY;
     const Pixel colour = PixelOf(style.Fore);
-    std::vector<std::uint8_t> scratch;
+    const int overhang = synthesis.Bold ? face.Overhang : 0;
+    std::vector<std::uint8_t> row;
     walk(
         [&](unsigned index, long long penX, long long penY) {
-            Coverage coverage;
-            if (LoadGlyph(face.Ft, index) && RenderLoaded(face, synthesis, scratch, coverage)) {
-                LayCoverage(target, box, originX + Floor26(penX) + coverage.Left,
-                            originY + Floor26(penY) - coverage.Top, coverage, colour);
+            if (LoadGlyph(face.Ft, index) && RenderLoaded(face, synthesis)) {
+                const FT_GlyphSlot slot = face.Ft->glyph;
+                LayRendered(target, box, originX + Floor26(penX) + slot->bitmap_left,
+                            originY + Floor26(penY) - slot->bitmap_top, slot->bitmap, overhang,
+                            row, colour);
             }
             return true;
         },
