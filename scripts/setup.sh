@@ -6,7 +6,8 @@
 # what makes and checks the Debian package (lintian, AppStream's appstreamcli),
 # and the screen savers it is tried with, with D-Bus's session tools, and strace
 # (which holds the program at a chosen call); for scripts/measure-show,
-# XScreenSaver's xspirograph and the X protocol for Python; the Wayland
+# XScreenSaver's xspirograph and the X protocol for Python; for
+# scripts/measure-memory, heaptrack; the Wayland
 # compositors the show is tried on (sway, weston, XWayland, wayfire, kwin,
 # mutter, cage), the idle tool and locker the screen saver is tried with
 # (swayidle, swaylock), and their screenshot and key tools (grim, wtype; for mutter,
@@ -19,14 +20,14 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev libasound2-dev
+packages=(g++ cmake make pkg-config libsdl2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev libasound2-dev
           libdbus-1-dev libwayland-dev wayland-protocols fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
              xdotool libxtst6 imagemagick x11-apps python3 procps desktop-file-utils
              xserver-xorg-core xserver-xorg-video-dummy dpkg-dev debhelper lintian appstream man-db librsvg2-bin
              xscreensaver mate-screensaver dconf-gsettings-backend libglib2.0-bin dbus-daemon
-             xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace
+             xsecurelock xscreensaver-data-extra dbus-x11 python3-xlib strace heaptrack
              sway swaylock swayidle weston grim wtype xwayland wayfire kwin-wayland mutter cage
              pipewire-bin wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
              python3-dbus python3-gi plasma-wayland-protocols)

@@ -18,7 +18,7 @@ DesktopHost::DesktopHost(DesktopRules rules)
     : watchdog_(std::make_unique<Watchdog>(rules.ClosedBySignals ? CloseWatchFd() : -1,
                                            [] { HushSound(); })),
       rules_(rules),
-      text_(std::make_unique<SdlText>(kCaptionDotsPerInch)) {}
+      text_(std::make_unique<CaptionText>(kCaptionDotsPerInch)) {}
 
 DesktopHost::~DesktopHost() {
     sound_.reset();

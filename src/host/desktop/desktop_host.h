@@ -20,7 +20,7 @@ namespace zarvo {
 
 class DisplaySoundLock;
 class SdlSound;
-class SdlText;
+class CaptionText;
 class SingleCopyLock;
 
 class DesktopHost : public RasterHost {
@@ -105,7 +105,7 @@ private:
     WakingClock pacedClock_{*this};
     std::unique_ptr<EventWait> events_;
     UniformSource uniform_;
-    std::unique_ptr<SdlText> text_;
+    std::unique_ptr<CaptionText> text_;
     std::unique_ptr<SdlSound> sound_;
     std::unique_ptr<DisplaySoundLock> soundLock_;
     std::unique_ptr<SingleCopyLock> lock_;

@@ -285,7 +285,7 @@ bool Inside(const Rect& r, int x, int y) {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
-TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
+TEST(CaptionText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     const std::string config = testing::TempDir() + "zarvo-no-fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     const char* before = std::getenv("FONTCONFIG_FILE");
@@ -293,7 +293,7 @@ TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     {
         testing::internal::CaptureStderr();
-        SdlText text(96);
+        CaptionText text(96);
         EXPECT_FALSE(text.Available(kPreferred));
         EXPECT_EQ(text.FaceFile(kPreferred), "");
         Raster r = Backdrop();
@@ -321,15 +321,15 @@ TEST(SdlText, WithoutAnyFontDrawsNothingAndSaysSoOnce) {
     }
 }
 
-class SdlTextDrawing : public testing::Test {
+class CaptionTextDrawing : public testing::Test {
 protected:
     void SetUp() override {
         if (!text_.Available(kPreferred)) GTEST_SKIP() << "no font installed";
     }
-    SdlText text_{96};
+    CaptionText text_{96};
 };
 
-TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
+TEST_F(CaptionTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
     Raster r = Backdrop();
     const Rect touched = text_.Draw(r, 290.4f, 159.6f, "KELVARONDINE", Style(28));
     ASSERT_FALSE(touched.Empty());
@@ -357,9 +357,9 @@ TEST_F(SdlTextDrawing, GlyphsOnlyAntiAliasedFromTheTopLeft) {
     EXPECT_GT(blended, 100);
 }
 
-TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
+TEST_F(CaptionTextDrawing, PointsScaleWithTheResolution) {
     // Height of the line box, and of the ink of capitals alone.
-    const auto heights = [](SdlText& text, float points) {
+    const auto heights = [](CaptionText& text, float points) {
         Raster r = Backdrop();
         const Rect box = text.Draw(r, 10, 10, "KELVARONDINE", Style(points));
         int top = r.Height(), bottom = -1;
@@ -381,11 +381,11 @@ TEST_F(SdlTextDrawing, PointsScaleWithTheResolution) {
     EXPECT_NEAR(box48, 2 * box24, 2);
     EXPECT_NEAR(caps48, 2 * caps24, 3);
 
-    SdlText finer(120);
+    CaptionText finer(120);
     EXPECT_NEAR(heights(finer, 48).first, box48 * 1.25, 2);
 }
 
-TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {
+TEST_F(CaptionTextDrawing, BoldAndItalicChangeTheGlyphs) {
     const auto draw = [this](bool bold, bool italic) {
         Raster r = Backdrop();
         text_.Draw(r, 10, 10, "KELVARONDINE", Style(28, bold, italic));
@@ -411,7 +411,7 @@ TEST_F(SdlTextDrawing, BoldAndItalicChangeTheGlyphs) {
     EXPECT_TRUE(differs(bold, italic));
 }
 
-TEST_F(SdlTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
+TEST_F(CaptionTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
     constexpr const char* kOther = "DejaVu Sans";
     if (text_.FaceFile(kOther) == text_.FaceFile(kPreferred)) {
         GTEST_SKIP() << "no second face installed";
@@ -440,7 +440,7 @@ TEST_F(SdlTextDrawing, DrawsInTheFaceTheStyleNamesEachKeptOpenOnItsOwn) {
     EXPECT_TRUE(same(draw(kOther, 28, true), other));
 }
 
-TEST_F(SdlTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
+TEST_F(CaptionTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
     struct Case {
         float x, y, points;
         const char* text;
@@ -460,6 +460,11 @@ TEST_F(SdlTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
         {10, 10, -12, "negative size", false},
         {10, 10, 1e30f, "beyond any screen", false},
         {10, 10, 48, "", false},
+        // Far wider than the raster, running across all of it.
+        {-3000, 100, 400, "*  ZARVOTRELLA 2  *", true},
+        // Bytes that are not UTF-8, and characters the face lacks, amid letters.
+        {10, 10, 48, "KEL\xFF\xFEVAR\xC3", true},
+        {10, 10, 48, "KEL\xF0\x9F\x98\x80VAR\xF4\x8F\xBF\xBD", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -467,6 +472,44 @@ TEST_F(SdlTextDrawing, ClipsAtTheEdgesAndIgnoresWhatCannotBeDrawn) {
         const Rect touched = text_.Draw(r, c.x, c.y, c.text, Style(c.points));
         EXPECT_EQ(!touched.Empty(), c.drawsSomething);
         EXPECT_EQ(Intersect(touched, r.Bounds()), touched);
+    }
+}
+
+TEST_F(CaptionTextDrawing, ALinesInkIsTheSameWhateverFollowsIt) {
+    // What the line's box leaves out is lost: a slanted or emboldened last
+    // glyph cut off by too narrow a box would show as ink the longer line has.
+    const std::string line = "KELVARONDINE";
+    const std::string longer = line + "     ";
+    std::string cut = line;
+    cut += '\0';
+    cut += "and what a C string would not hold";
+    struct Case {
+        const char* face;
+        float points;
+        bool bold, italic;
+    };
+    const std::vector<Case> cases{
+        {kPreferred, 9, false, false},  {kPreferred, 28, true, true},  {kPreferred, 48, true, false},
+        {kPreferred, 111, false, true}, {"DejaVu Sans", 28, true, true}, {"DejaVu Serif", 72, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& followed : {longer, cut}) {
+            SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points) +
+                         (c.bold ? " bold" : "") + (c.italic ? " italic" : "") +
+                         (followed == longer ? ", spaces after" : ", a NUL after"));
+            TextStyle style = Style(c.points, c.bold, c.italic);
+            style.Face = c.face;
+            Raster alone = Backdrop(), then = Backdrop();
+            const Rect box = text_.Draw(alone, 20, 20, line, style);
+            const Rect longerBox = text_.Draw(then, 20, 20, followed, style);
+            ASSERT_FALSE(box.Empty());
+            EXPECT_EQ(Intersect(box, longerBox), box);
+            for (int y = 0; y < alone.Height(); ++y) {
+                for (int x = 0; x < alone.Width(); ++x) {
+                    ASSERT_EQ(alone.At(x, y), then.At(x, y)) << x << "," << y;
+                }
+            }
+        }
     }
 }
 
