@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 namespace zarvo {
 namespace {

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "host/geometry.h"
-#include "host/sdl/input.h"
-#include "host/sdl/stage.h"
+#include "host/x11/input.h"
+#include "host/x11/stage.h"
 
 struct SDL_Window;
 

@@ -1,12 +1,12 @@
-#include "host/sdl/input.h"
+#include "host/x11/input.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include "host/host.h"
-#include "host/sdl/module_window.h"
-#include "host/sdl/show_window.h"
+#include "host/x11/module_window.h"
+#include "host/x11/show_window.h"
 
 namespace zarvo {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/sdl/input.h"
-#include "host/sdl/stage.h"
+#include "host/x11/input.h"
+#include "host/x11/stage.h"
 
 namespace zarvo {
 
@@ -21,7 +21,7 @@ class ShowStage final : public XStage {
 public:
     // depth: of the display's default visual, which the window takes; kept:
     // where RandR is asked which monitor is the primary.
-    ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth);
+    ShowStage(const XVideo& video, const KeptConnection& kept, int depth);
     ~ShowStage() override;
 
     Rect Bounds() const override { return bounds_; }
@@ -36,7 +36,7 @@ public:
 
     ShowInput Translate(const SDL_Event& event) override;
     void CloseWindow() override;
-    void Reread(const SdlVideo& video) override;
+    void Reread(const XVideo& video) override;
     int Display() const override { return display_; }
 
     void Reset() override { held_.Clear(); }

@@ -1,4 +1,4 @@
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -1,4 +1,4 @@
-#include "host/sdl/show_window.h"
+#include "host/x11/show_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/sdl/sdl_video.h"
+#include "host/x11/x_video.h"
 #include "host/start_errors.h"
 
 namespace zarvo {

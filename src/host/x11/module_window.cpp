@@ -1,4 +1,4 @@
-#include "host/sdl/module_window.h"
+#include "host/x11/module_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/sdl/sdl_video.h"
-#include "host/sdl/x11.h"
+#include "host/x11/x_video.h"
+#include "host/x11/x11.h"
 #include "host/start_errors.h"
 
 namespace zarvo {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "host/sdl/stage.h"
+#include "host/x11/stage.h"
 
 namespace zarvo {
 

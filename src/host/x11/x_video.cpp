@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_video.h"
+#include "host/x11/x_video.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -46,7 +46,7 @@ void SetHints(const VideoHints& hints) {
 
 }  // namespace
 
-SdlVideo::SdlVideo(const VideoHints& hints) {
+XVideo::XVideo(const VideoHints& hints) {
     SetHints(hints);
     ExpectXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) Unavailable("");
@@ -58,14 +58,14 @@ SdlVideo::SdlVideo(const VideoHints& hints) {
     }
 }
 
-SdlVideo::~SdlVideo() { SDL_Quit(); }
+XVideo::~XVideo() { SDL_Quit(); }
 
-void SdlVideo::Restart() {
+void XVideo::Restart() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Unavailable("");
 }
 
-std::vector<Monitor> SdlVideo::Monitors(const Rect& primary) const {
+std::vector<Monitor> XVideo::Monitors(const Rect& primary) const {
     std::vector<Monitor> monitors;
     const int displays = SDL_GetNumVideoDisplays();
     if (displays < 1) Unavailable("no screen: ");
@@ -83,7 +83,7 @@ std::vector<Monitor> SdlVideo::Monitors(const Rect& primary) const {
     return monitors;
 }
 
-double SdlVideo::Frame(int display) const {
+double XVideo::Frame(int display) const {
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20 &&
         mode.refresh_rate <= 1000) {

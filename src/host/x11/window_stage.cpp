@@ -1,4 +1,4 @@
-#include "host/sdl/window_stage.h"
+#include "host/x11/window_stage.h"
 
 #include <SDL.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/sdl/module_window.h"
-#include "host/sdl/sdl_video.h"
+#include "host/x11/module_window.h"
+#include "host/x11/x_video.h"
 #include "host/start_errors.h"
 
 namespace zarvo {

@@ -1,4 +1,4 @@
-#include "host/sdl/surface_presenter.h"
+#include "host/x11/surface_presenter.h"
 
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "host/sdl/points.h"
-#include "host/sdl/x11.h"
+#include "host/x11/points.h"
+#include "host/x11/x11.h"
 #include "host/signals.h"
 
 namespace zarvo {

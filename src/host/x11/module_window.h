@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/raster.h"
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 struct SDL_Window;
 union SDL_Event;

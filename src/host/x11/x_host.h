@@ -13,14 +13,14 @@
 #include "host/event_wait.h"
 #include "host/geometry.h"
 #include "host/run_modes.h"
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 union SDL_Event;
 
 namespace zarvo {
 
 class ScreenPresenter;
-class SdlVideo;
+class XVideo;
 class XStage;
 struct ShowInput;
 
@@ -32,12 +32,12 @@ struct ShowPlace {
     Geometry Size;               // for OrdinaryWindow
 };
 
-class SdlHost final : public DesktopHost, private EventLink {
+class XHost final : public DesktopHost, private EventLink {
 public:
     // Brings SDL video up on X; throws HostUnavailable when no display opens
     // and WindowUnusable when a display mode's window is not one to draw into.
-    explicit SdlHost(ShowPlace place = {});
-    ~SdlHost() override;
+    explicit XHost(ShowPlace place = {});
+    ~XHost() override;
 
     double ScreenWidthTwips() override;
     double ScreenHeightTwips() override;
@@ -74,7 +74,7 @@ private:
 
     std::unique_ptr<KeptConnection> kept_;
     DisplayFacts display_;
-    std::unique_ptr<SdlVideo> video_;
+    std::unique_ptr<XVideo> video_;
     std::unique_ptr<XStage> stage_;
     std::unique_ptr<ScreenPresenter> presenter_;
     bool screenResized_ = false;  // the last show ended for a new screen size

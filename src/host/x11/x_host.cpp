@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_host.h"
+#include "host/x11/x_host.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -6,11 +6,11 @@
 #include "host/desktop/session_bus.h"
 #include "host/detach.h"
 #include "host/quoted.h"
-#include "host/sdl/module_stage.h"
-#include "host/sdl/presenters.h"
-#include "host/sdl/sdl_video.h"
-#include "host/sdl/show_stage.h"
-#include "host/sdl/window_stage.h"
+#include "host/x11/module_stage.h"
+#include "host/x11/presenters.h"
+#include "host/x11/x_video.h"
+#include "host/x11/show_stage.h"
+#include "host/x11/window_stage.h"
 #include "host/start_errors.h"
 
 namespace zarvo {
@@ -42,7 +42,7 @@ DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
 }
 
 // The stage the mode's X place is drawn on; its rules are the mode's.
-std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
+std::unique_ptr<XStage> StageFor(const ShowPlace& place, const XVideo& video,
                                  const KeptConnection& kept, const DisplayFacts& display) {
     switch (RowOf(place.Mode).X) {
         case XPlace::FullScreen:
@@ -62,13 +62,13 @@ std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
 
 }  // namespace
 
-SdlHost::SdlHost(ShowPlace place) : DesktopHost(RowOf(place.Mode).Rules) {
+XHost::XHost(ShowPlace place) : DesktopHost(RowOf(place.Mode).Rules) {
     UseOnlyARunningSessionBus();
     kept_ = std::make_unique<KeptConnection>();
     display_ = Probe(*kept_, place);
     const WatchedStage stage = ServerStage();
     // Screen savers (and the X server's blanking) may come over what holds no idle off.
-    video_ = std::make_unique<SdlVideo>(
+    video_ = std::make_unique<XVideo>(
         VideoHints{.AllowScreenSaver = !RowOf(place.Mode).HoldsIdleOff, .Display = &display_});
     stage_ = StageFor(place, *video_, *kept_, display_);
     StartPumping(*this);
@@ -76,25 +76,25 @@ SdlHost::SdlHost(ShowPlace place) : DesktopHost(RowOf(place.Mode).Rules) {
     if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
 }
 
-SdlHost::~SdlHost() {
+XHost::~XHost() {
     LetGoOfPresenter();
     stage_.reset();
     video_.reset();
     kept_.reset();  // the last of the program's connections to go
 }
 
-double SdlHost::ScreenWidthTwips() { return stage_->Bounds().Width() * kTwipsPerPixel; }
+double XHost::ScreenWidthTwips() { return stage_->Bounds().Width() * kTwipsPerPixel; }
 
-double SdlHost::ScreenHeightTwips() { return stage_->Bounds().Height() * kTwipsPerPixel; }
+double XHost::ScreenHeightTwips() { return stage_->Bounds().Height() * kTwipsPerPixel; }
 
-WatchedStage SdlHost::ServerStage() {
+WatchedStage XHost::ServerStage() {
     return DesktopHost::ServerStage(DisplayAnswerSeconds,
                                     "zarvo: cannot open display: the X server at " +
                                         Quoted(display_.Name) + " did not answer within " +
                                         std::to_string(DisplayAnswerSeconds) + " s");
 }
 
-void SdlHost::ShowStarting() {
+void XHost::ShowStarting() {
     DesktopHost::ShowStarting();
     stage_->Reset();
     if (!screenResized_) return;
@@ -109,7 +109,7 @@ void SdlHost::ShowStarting() {
     if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
 }
 
-void SdlHost::LetGoOfPresenter() {
+void XHost::LetGoOfPresenter() {
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     // Off the presenter's memory, and that memory given back, before another
     // takes its own: never two screens' worth at once.
@@ -117,7 +117,7 @@ void SdlHost::LetGoOfPresenter() {
     presenter_.reset();
 }
 
-void SdlHost::UsePresenterForWindow() {
+void XHost::UsePresenterForWindow() {
     LetGoOfPresenter();
     const XTarget target = stage_->Target();
     if (target.Display == nullptr) return;
@@ -126,7 +126,7 @@ void SdlHost::UsePresenterForWindow() {
     Presenting()->SetPresenter(&presenter_->Get());
 }
 
-void SdlHost::MaximiseWindow() {
+void XHost::MaximiseWindow() {
     const WatchedStage stage = ServerStage();
     stage_->OpenWindow();
     // At every start of a show, at the size it now has: an image, or the
@@ -139,7 +139,7 @@ void SdlHost::MaximiseWindow() {
     }
 }
 
-void SdlHost::ShowForm() {
+void XHost::ShowForm() {
     if (stage_->Target().Display == nullptr) return;
     const WatchedStage stage = ServerStage();
     stage_->Show();
@@ -151,40 +151,40 @@ void SdlHost::ShowForm() {
     }
 }
 
-std::int32_t SdlHost::GetDeviceCaps(Surface, int index) {
+std::int32_t XHost::GetDeviceCaps(Surface, int index) {
     return index == BITSPIXEL ? stage_->Depth() : 0;
 }
 
-void SdlHost::ShowPointer(bool shown) { stage_->ShowPointer(shown); }
+void XHost::ShowPointer(bool shown) { stage_->ShowPointer(shown); }
 
-std::int32_t SdlHost::SetCursorPos(int x, int y) { return stage_->MovePointer(x, y) ? 1 : 0; }
+std::int32_t XHost::SetCursorPos(int x, int y) { return stage_->MovePointer(x, y) ? 1 : 0; }
 
-std::int32_t SdlHost::SetWindowPos(Surface window, std::int32_t insertAfter, int, int, int, int,
+std::int32_t XHost::SetWindowPos(Surface window, std::int32_t insertAfter, int, int, int, int,
                                    unsigned) {
     // Only the stacking order is ever asked for; the window keeps its place and size.
     if (window != Surface::Window || insertAfter != HWND_TOPMOST) return 0;
     return stage_->StayOnTop() ? 1 : 0;
 }
 
-void SdlHost::AtPump(double now) { stage_->AtPump(now); }
+void XHost::AtPump(double now) { stage_->AtPump(now); }
 
-int SdlHost::Fd() {
+int XHost::Fd() {
     _XDisplay* display = stage_->Target().Display;
     return display != nullptr ? ConnectionNumber(display) : -1;
 }
 
-void SdlHost::Flush() {
+void XHost::Flush() {
     if (_XDisplay* display = stage_->Target().Display) XFlush(display);
 }
 
-bool SdlHost::Pending() {
+bool XHost::Pending() {
     // What has been read already waits in queues no poll sees.
     _XDisplay* display = stage_->Target().Display;
     return (display != nullptr && XEventsQueued(display, QueuedAlready) > 0) ||
            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
-bool SdlHost::Read() {
+bool XHost::Read() {
     SDL_PumpEvents();
     bool forShow = false;
     SDL_Event event;
@@ -194,11 +194,11 @@ bool SdlHost::Read() {
     return Dispatch(stage_->AfterRead()) || forShow;
 }
 
-bool SdlHost::HoldsKeys() { return stage_->HoldsKeys(); }
+bool XHost::HoldsKeys() { return stage_->HoldsKeys(); }
 
-void SdlHost::CheckHeldKeys() { stage_->CheckHeldKeys(); }
+void XHost::CheckHeldKeys() { stage_->CheckHeldKeys(); }
 
-bool SdlHost::Dispatch(const ShowInput& input) {
+bool XHost::Dispatch(const ShowInput& input) {
     FormEvents* events = Events();
     switch (input.What) {
         case ShowInput::Click:

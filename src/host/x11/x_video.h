@@ -7,7 +7,7 @@
 
 #include "host/raster.h"
 #include "host/screens.h"
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 struct SDL_Window;
 
@@ -28,13 +28,13 @@ struct VideoHints {
     const DisplayFacts* Display = nullptr;
 };
 
-class SdlVideo {
+class XVideo {
 public:
     // Throws HostUnavailable with SDL's reason when video cannot start.
-    explicit SdlVideo(const VideoHints& hints);
-    ~SdlVideo();
-    SdlVideo(const SdlVideo&) = delete;
-    SdlVideo& operator=(const SdlVideo&) = delete;
+    explicit XVideo(const VideoHints& hints);
+    ~XVideo();
+    XVideo(const XVideo&) = delete;
+    XVideo& operator=(const XVideo&) = delete;
 
     // SDL reads the sizes of the screen's monitors only as its video starts:
     // started again, it sees the new ones. Its windows must be gone first;

@@ -1,17 +1,17 @@
-#include "host/sdl/show_stage.h"
+#include "host/x11/show_stage.h"
 
 #include <X11/Xlib.h>
 
 #include "host/host.h"
 #include "host/screens.h"
-#include "host/sdl/sdl_video.h"
-#include "host/sdl/show_window.h"
-#include "host/sdl/xscreensaver_nudge.h"
+#include "host/x11/x_video.h"
+#include "host/x11/show_window.h"
+#include "host/x11/xscreensaver_nudge.h"
 #include "host/start_errors.h"
 
 namespace zarvo {
 
-ShowStage::ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth)
+ShowStage::ShowStage(const XVideo& video, const KeptConnection& kept, int depth)
     : kept_(kept), depth_(depth) {
     Reread(video);
 }
@@ -59,7 +59,7 @@ void ShowStage::CloseWindow() {
     window_.reset();
 }
 
-void ShowStage::Reread(const SdlVideo& video) {
+void ShowStage::Reread(const XVideo& video) {
     const std::vector<Monitor> monitors = video.Monitors(kept_.PrimaryMonitor());
     const MonitorPlan plan = PlanMonitors(monitors);
     if (plan.Show < 0)

@@ -10,14 +10,14 @@
 
 #include "host/desktop/desktop_host.h"
 #include "host/raster.h"
-#include "host/sdl/input.h"
+#include "host/x11/input.h"
 
 union SDL_Event;
 struct _XDisplay;
 
 namespace zarvo {
 
-class SdlVideo;
+class XVideo;
 
 // The window presents go to. The lock, sound and signal rules are the run
 // mode's (host/run_modes.h).
@@ -58,7 +58,7 @@ public:
     // SDL's video is to start again (the screen changed size): the windows
     // go first, and are made anew at the size it then reads.
     virtual void CloseWindow() {}
-    virtual void Reread(const SdlVideo& video) { (void)video; }
+    virtual void Reread(const XVideo& video) { (void)video; }
     // The SDL display whose refresh paces the show.
     virtual int Display() const { return 0; }
 

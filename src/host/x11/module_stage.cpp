@@ -1,6 +1,6 @@
-#include "host/sdl/module_stage.h"
+#include "host/x11/module_stage.h"
 
-#include "host/sdl/module_window.h"
+#include "host/x11/module_window.h"
 
 namespace zarvo {
 
