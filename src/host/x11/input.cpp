@@ -1,28 +1,23 @@
 #include "host/x11/input.h"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
+
 #include <X11/keysym.h>
 
 #include "host/host.h"
 #include "host/x11/module_window.h"
 #include "host/x11/show_window.h"
+#include "host/x11/top_window.h"
+#include "host/x_keys.h"
 
 namespace zarvo {
 
 namespace {
 
-// The modifier keys, which SDL reports as pressed when the window gains focus
-// while they are held, as X knows them.
-struct ModifierKey {
-    KeySym X;
-    SDL_Keycode Sdl;
-};
-constexpr ModifierKey kModifiers[] = {
-    {XK_Control_L, SDLK_LCTRL}, {XK_Control_R, SDLK_RCTRL},  {XK_Shift_L, SDLK_LSHIFT},
-    {XK_Shift_R, SDLK_RSHIFT},  {XK_Alt_L, SDLK_LALT},       {XK_Alt_R, SDLK_RALT},
-    {XK_Super_L, SDLK_LGUI},    {XK_Super_R, SDLK_RGUI},     {XK_Meta_L, SDLK_LALT},
-    {XK_Meta_R, SDLK_RALT},     {XK_Mode_switch, SDLK_MODE}, {XK_ISO_Level3_Shift, SDLK_MODE},
+// The modifier keys, as X knows them.
+constexpr KeySym kModifiers[] = {
+    XK_Control_L, XK_Control_R, XK_Shift_L, XK_Shift_R,      XK_Alt_L,           XK_Alt_R,
+    XK_Super_L,   XK_Super_R,   XK_Meta_L,  XK_Meta_R,       XK_Mode_switch,     XK_ISO_Level3_Shift,
 };
 
 bool Down(Display* display, const char (&keys)[32], KeySym symbol) {
@@ -30,35 +25,37 @@ bool Down(Display* display, const char (&keys)[32], KeySym symbol) {
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
-// A window event of the window itself: what the show makes of it.
-ShowInput OfWindowEvent(const SDL_Event& event) {
-    switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            return {ShowInput::Close, 0, 0, FormControlMenu};
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            return {ShowInput::Exposed};
+// What a window of the show's own that is not resized by the show makes of
+// a change to it: drawn again.
+ShowInput OfOwnWindow(const XEvent& event, Window window) {
+    switch (event.type) {
+        case Expose:
+            if (event.xexpose.window == window && event.xexpose.count == 0) {
+                return {ShowInput::Exposed};
+            }
+            break;
+        case MapNotify:
+            if (event.xmap.window == window) return {ShowInput::Exposed};
+            break;
         default:
-            return {};
+            break;
     }
+    return {};
 }
 
 // A key pressed or let go, as the show's input.
-ShowInput OfKey(const SDL_Event& event, Display* display, const HeldKeys& held) {
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (event.type == SDL_KEYUP) {
-        // SDL lets keys go when the focus leaves its window, and hears
-        // nothing of a key let go elsewhere: only the keyboard itself tells.
-        return held.Holds(key) ? ShowInput::Down(ModifiersDown(display)) : ShowInput{};
+ShowInput OfKey(const XEvent& event, Display* display, const HeldKeys& held) {
+    XKeyEvent key = event.xkey;
+    // The key's own symbol, not shifted: the same key whatever is held with it.
+    const int which = KeyOfKeysym(XLookupKeysym(&key, 0));
+    if (event.type == KeyRelease) {
+        // Only the keyboard tells of a key let go while the focus was elsewhere.
+        return held.Holds(which) ? ShowInput::Down(ModifiersDown(display)) : ShowInput{};
     }
-    const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key & 0xFFFF;
-    const Uint16 mod = event.key.keysym.mod;
-    const int shift = ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
-                      ((mod & KMOD_ALT) != 0 ? 4 : 0);
-    return ShowInput::Pressed(key, code, shift);
+    return ShowInput::Pressed(which, ShowKeyCode(which), ShowShift(event.xkey.state));
 }
+
+bool IsKey(const XEvent& event) { return event.type == KeyPress || event.type == KeyRelease; }
 
 }  // namespace
 
@@ -67,72 +64,46 @@ std::vector<int> ModifiersDown(Display* display) {
     if (display == nullptr) return down;
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    for (const ModifierKey& m : kModifiers) {
-        if (Down(display, keys, m.X)) down.push_back(m.Sdl);
+    for (const KeySym m : kModifiers) {
+        if (Down(display, keys, m)) down.push_back(KeyOfKeysym(m));
     }
     return down;
 }
 
-ShowInput TranslateShowEvent(const SDL_Event& event, const ShowWindow& show, const HeldKeys& held) {
-    switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            return {ShowInput::Click};
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            return OfKey(event, show.XDisplay(), held);
-        case SDL_SYSWMEVENT:
-            if (show.IsScreenResize(event)) return {ShowInput::ScreenResized};
-            break;
-        case SDL_QUIT:  // the last window closed by its window manager
-            return {ShowInput::Close, 0, 0, AppWindows};
-        case SDL_WINDOWEVENT:
-            if (event.window.windowID == SDL_GetWindowID(show.Window()))
-                return OfWindowEvent(event);
-            // The covers' exposures the server paints black by itself.
-            if (show.IsCover(event.window.windowID) &&
-                event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                return {ShowInput::Close, 0, 0, FormControlMenu};
-            }
-            break;
-        default:
-            break;
+ShowInput TranslateShowEvent(const XEvent& event, const ShowWindow& show, const HeldKeys& held) {
+    Display* display = show.XDisplay();
+    const Window window = show.XWindow();
+    if (event.type == ButtonPress) return {ShowInput::Click};
+    if (IsKey(event)) return OfKey(event, display, held);
+    if (show.IsScreenResize(event)) return {ShowInput::ScreenResized};
+    if (IsCloseRequest(display, event, window) ||
+        (event.type == ClientMessage && show.IsCover(event.xclient.window) &&
+         IsCloseRequest(display, event, event.xclient.window))) {
+        return {ShowInput::Close, 0, 0, FormControlMenu};
     }
-    return {};
+    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+        return {ShowInput::Exposed};
+    }
+    // The covers' exposures the server paints black by itself.
+    return OfOwnWindow(event, window);
 }
 
-ShowInput TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId, _XDisplay* display,
+ShowInput TranslateWindowEvent(const XEvent& event, Window window, Display* display,
                                const HeldKeys& held) {
-    switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            return OfKey(event, display, held);
-        case SDL_QUIT:  // closed by its window manager
-            return {ShowInput::Close, 0, 0, AppWindows};
-        case SDL_WINDOWEVENT:
-            if (event.window.windowID != windowId) break;
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) return {ShowInput::Resized};
-            return OfWindowEvent(event);
-        default:
-            break;
+    if (IsKey(event)) return OfKey(event, display, held);
+    if (IsCloseRequest(display, event, window)) return {ShowInput::Close, 0, 0, FormControlMenu};
+    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+        return {ShowInput::Resized};
     }
-    return {};
+    return OfOwnWindow(event, window);
 }
 
-ShowInput TranslateModuleEvent(const SDL_Event& event, const ModuleWindow& module) {
-    switch (event.type) {
-        case SDL_SYSWMEVENT:
-            if (module.IsItsEnd(event)) return {ShowInput::WindowGone};
-            break;
-        case SDL_QUIT:
-            return {ShowInput::Close, 0, 0, AppWindows};
-        case SDL_WINDOWEVENT:
-            if (event.window.windowID != SDL_GetWindowID(module.Window())) break;
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) return {ShowInput::Resized};
-            return OfWindowEvent(event);
-        default:
-            break;
+ShowInput TranslateModuleEvent(const XEvent& event, const ModuleWindow& module) {
+    if (module.IsItsEnd(event)) return {ShowInput::WindowGone};
+    if (event.type == ConfigureNotify && event.xconfigure.window == module.Id()) {
+        return {ShowInput::Resized};
     }
-    return {};
+    return OfOwnWindow(event, module.Id());
 }
 
 }  // namespace zarvo

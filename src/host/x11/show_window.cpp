@@ -1,129 +1,99 @@
 #include "host/x11/show_window.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <string>
 
-#include "host/host.h"
-#include "host/x11/x_video.h"
 #include "host/start_errors.h"
+#include "host/x11/top_window.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr Uint32 kFlags =
-    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+constexpr TopWindowStyle kStyle{.FullScreen = true};
+constexpr TopWindowStyle kCoverStyle{.FullScreen = true, .Black = true};
 
 }  // namespace
 
-ShowWindow::ShowWindow(const Rect& bounds, const std::vector<Rect>& covers) : bounds_(bounds) {
-    window_ =
-        SDL_CreateWindow("zarvo", bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), kFlags);
-    if (window_ == nullptr) throw HostUnavailable(std::string("no window: ") + SDL_GetError());
-    const XWindowOf x = XWindowBehind(window_);
-    if (x.Display != nullptr) {
-        xDisplay_ = x.Display;
-        xWindow_ = x.Window;
-        try {
-            WatchScreenSize();
-        } catch (...) {
-            SDL_DestroyWindow(window_);
-            throw;
-        }
+ShowWindow::ShowWindow(Display* display, const Rect& bounds, const std::vector<Rect>& covers)
+    : display_(display), bounds_(bounds) {
+    window_ = MakeTopWindow(display_, bounds, kStyle);
+    if (window_ == 0) throw HostUnavailable("no window");
+    try {
+        WatchScreenSize();
+    } catch (...) {
+        XDestroyWindow(display_, window_);
+        throw;
     }
     Cover(covers);
 }
 
 void ShowWindow::WatchScreenSize() {
     // The root window changes size with the screen.
-    Display* display = xDisplay_;
-    root_ = DefaultRootWindow(display);
+    root_ = DefaultRootWindow(display_);
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, root_, &attributes) == 0) {
+    if (XGetWindowAttributes(display_, root_, &attributes) == 0) {
         throw HostUnavailable("the screen's root window cannot be read");
     }
-    XSelectInput(display, root_, attributes.your_event_mask | StructureNotifyMask);
+    XSelectInput(display_, root_, attributes.your_event_mask | StructureNotifyMask);
     // Read once the events are selected, so that any later change is heard of.
-    if (XGetWindowAttributes(display, root_, &attributes) == 0) {
+    if (XGetWindowAttributes(display_, root_, &attributes) == 0) {
         throw HostUnavailable("the screen's root window cannot be read");
     }
     rootWidth_ = attributes.width;
     rootHeight_ = attributes.height;
-    // SDL passes the root's changes on only as raw X events.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-bool ShowWindow::IsScreenResize(const SDL_Event& event) const {
-    if (event.type != SDL_SYSWMEVENT || root_ == 0) return false;
-    const SDL_SysWMmsg* message = event.syswm.msg;
-    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return false;
-    const XEvent& x = message->msg.x11.event;
-    return x.type == ConfigureNotify && x.xconfigure.window == root_ &&
-           (x.xconfigure.width != rootWidth_ || x.xconfigure.height != rootHeight_);
+bool ShowWindow::IsScreenResize(const XEvent& event) const {
+    return event.type == ConfigureNotify && event.xconfigure.window == root_ &&
+           (event.xconfigure.width != rootWidth_ || event.xconfigure.height != rootHeight_);
 }
 
 ShowWindow::~ShowWindow() {
-    for (SDL_Window* cover : covers_) SDL_DestroyWindow(cover);
-    SDL_ShowCursor(SDL_ENABLE);
-    SDL_DestroyWindow(window_);
+    for (Window cover : covers_) XDestroyWindow(display_, cover);
+    XDestroyWindow(display_, window_);
+    // The root's events stop with the show: the next show selects them again.
+    XSelectInput(display_, root_, NoEventMask);
+    XSync(display_, False);
 }
 
 void ShowWindow::Cover(const std::vector<Rect>& areas) {
-    Display* display = xDisplay_;
-    if (display == nullptr) return;
     for (const Rect& area : areas) {
-        SDL_Window* window =
-            SDL_CreateWindow("zarvo", area.Left, area.Top, area.Width(), area.Height(), kFlags);
-        if (window == nullptr) continue;  // the show still runs on its own monitor
-        const ::Window cover = XWindowBehind(window).Window;
-        if (cover == 0) {
-            SDL_DestroyWindow(window);
-            continue;
+        // One not made leaves the show still running on its own monitor.
+        if (const Window cover = MakeTopWindow(display_, area, kCoverStyle)) {
+            covers_.push_back(cover);
         }
-        // Black as the server's own background: every exposure is painted
-        // black at once, at any depth, with nothing sent from here.
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, cover, &attributes) == 0) {
-            SDL_DestroyWindow(window);
-            continue;
-        }
-        XSetWindowBackground(display, cover, BlackPixelOfScreen(attributes.screen));
-        covers_.push_back(window);
     }
 }
 
 void ShowWindow::Show() {
-    for (SDL_Window* cover : covers_) SDL_ShowWindow(cover);
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
-    SDL_SetWindowInputFocus(window_);
+    for (Window cover : covers_) MapTopWindow(display_, cover);
+    MapTopWindow(display_, window_);
+    RaiseTopWindow(display_, window_);
+    FocusTopWindow(display_, window_);
 }
 
-void ShowWindow::StayOnTop() { SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE); }
+void ShowWindow::StayOnTop() { KeepOnTop(display_, window_); }
 
-bool ShowWindow::IsCover(std::uint32_t windowId) const {
-    return std::any_of(covers_.begin(), covers_.end(),
-                       [&](SDL_Window* c) { return SDL_GetWindowID(c) == windowId; });
+bool ShowWindow::IsCover(Window window) const {
+    return std::find(covers_.begin(), covers_.end(), window) != covers_.end();
 }
 
 void ShowWindow::ShowPointer(bool shown) {
-    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    ShowPointerOver(display_, window_, shown);
+    for (Window cover : covers_) ShowPointerOver(display_, cover, shown);
     Flush();
 }
 
 bool ShowWindow::MovePointer(int x, int y) {
-    const int result = SDL_WarpMouseGlobal(bounds_.Left + x, bounds_.Top + y);
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, bounds_.Left + x,
+                 bounds_.Top + y);
     // The process may end right after this: the server must have the move.
     Flush();
-    return result == 0;
+    return true;
 }
 
-void ShowWindow::Flush() {
-    if (xDisplay_ != nullptr) XSync(xDisplay_, False);
-}
+void ShowWindow::Flush() { XSync(display_, False); }
 
 }  // namespace zarvo

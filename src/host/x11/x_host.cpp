@@ -1,30 +1,30 @@
 #include "host/x11/x_host.h"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include "host/desktop/session_bus.h"
 #include "host/detach.h"
 #include "host/quoted.h"
+#include "host/start_errors.h"
+#include "host/x11/idle_hold.h"
 #include "host/x11/module_stage.h"
 #include "host/x11/presenters.h"
-#include "host/x11/x_video.h"
 #include "host/x11/show_stage.h"
+#include "host/x11/top_window.h"
 #include "host/x11/window_stage.h"
-#include "host/start_errors.h"
+#include "host/x11/x_video.h"
 
 namespace zarvo {
 
 namespace {
 
-// SDL's own pump resets the X server's built-in blanking every 30 s, when
-// it runs: it runs at least this often, whether input comes or not, waking
-// a pause for it only where the pause reaches that far.
-constexpr double kSdlPumpSeconds = 10;
+// Where idle is held off, the server's blanking is reset at least this
+// often, whether input comes or not, waking a pause for it only where the
+// pause reaches that far.
+constexpr double kIdleCheckSeconds = 10;
 
 // The display, and a display mode's window, as X itself describes them; the
-// window is checked before SDL sees its id, since SDL would let the X error
-// end the process.
+// window is checked before the show takes it.
 DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
     DisplayFacts facts = kept.Facts();
     const XPlace where = RowOf(place.Mode).X;
@@ -50,35 +50,39 @@ std::unique_ptr<XStage> StageFor(const ShowPlace& place, const XVideo& video,
         case XPlace::Ordinary: {
             const WindowFacts screen = kept.Window(display.Root);
             return std::make_unique<WindowStage>(place.Size, screen.Width, screen.Height,
-                                                 display.Depth);
+                                                 display.Depth, video);
         }
         case XPlace::GivenWindow:
-            return std::make_unique<ModuleStage>(place.WindowId);
+            return std::make_unique<ModuleStage>(video.Display(), place.WindowId);
         case XPlace::RootWindow:
             break;
     }
-    return std::make_unique<ModuleStage>(display.Root);
+    return std::make_unique<ModuleStage>(video.Display(), display.Root);
 }
 
 }  // namespace
 
-XHost::XHost(ShowPlace place) : DesktopHost(RowOf(place.Mode).Rules) {
+XHost::XHost(ShowPlace place)
+    : DesktopHost(RowOf(place.Mode).Rules), holdsIdleOff_(RowOf(place.Mode).HoldsIdleOff) {
     UseOnlyARunningSessionBus();
     kept_ = std::make_unique<KeptConnection>();
     display_ = Probe(*kept_, place);
     const WatchedStage stage = ServerStage();
-    // Screen savers (and the X server's blanking) may come over what holds no idle off.
-    video_ = std::make_unique<XVideo>(
-        VideoHints{.AllowScreenSaver = !RowOf(place.Mode).HoldsIdleOff, .Display = &display_});
+    video_ = std::make_unique<XVideo>(display_);
     stage_ = StageFor(place, *video_, *kept_, display_);
     StartPumping(*this);
-    Waits().SetRegularRead(kSdlPumpSeconds);
-    if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
+    if (holdsIdleOff_) {
+        // Screen savers (and the server's blanking) may come over what holds no idle off.
+        idleHold_ = std::make_unique<IdleHold>(video_->Display());
+        Waits().SetRegularRead(kIdleCheckSeconds);
+    }
+    if (const double frame = video_->Frame(stage_->PacingMonitor()); frame > 0) SetFrame(frame);
 }
 
 XHost::~XHost() {
     LetGoOfPresenter();
     stage_.reset();
+    idleHold_.reset();
     video_.reset();
     kept_.reset();  // the last of the program's connections to go
 }
@@ -106,7 +110,7 @@ void XHost::ShowStarting() {
     stage_->CloseWindow();
     video_->Restart();
     stage_->Reread(*video_);
-    if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
+    if (const double frame = video_->Frame(stage_->PacingMonitor()); frame > 0) SetFrame(frame);
 }
 
 void XHost::LetGoOfPresenter() {
@@ -166,29 +170,29 @@ std::int32_t XHost::SetWindowPos(Surface window, std::int32_t insertAfter, int, 
     return stage_->StayOnTop() ? 1 : 0;
 }
 
-void XHost::AtPump(double now) { stage_->AtPump(now); }
-
-int XHost::Fd() {
-    _XDisplay* display = stage_->Target().Display;
-    return display != nullptr ? ConnectionNumber(display) : -1;
+void XHost::AtPump(double now) {
+    stage_->AtPump(now);
+    if (idleHold_) idleHold_->Tick(now);
 }
 
-void XHost::Flush() {
-    if (_XDisplay* display = stage_->Target().Display) XFlush(display);
-}
+int XHost::Fd() { return ConnectionNumber(video_->Display()); }
+
+void XHost::Flush() { XFlush(video_->Display()); }
 
 bool XHost::Pending() {
-    // What has been read already waits in queues no poll sees.
-    _XDisplay* display = stage_->Target().Display;
-    return (display != nullptr && XEventsQueued(display, QueuedAlready) > 0) ||
-           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    // What has been read already waits in a queue no poll sees.
+    Display* display = video_->Display();
+    return display != nullptr && XEventsQueued(display, QueuedAlready) > 0;
 }
 
 bool XHost::Read() {
-    SDL_PumpEvents();
+    Display* display = video_->Display();
     bool forShow = false;
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    // What the connection has now, read without waiting for more.
+    while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (AnswerWindowManager(display, event)) continue;
         forShow = Dispatch(stage_->Translate(event)) || forShow;
     }
     return Dispatch(stage_->AfterRead()) || forShow;

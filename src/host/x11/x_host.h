@@ -1,5 +1,5 @@
-// The host the program runs on an X display, through SDL2 and Xlib: a
-// composition of its parts. The screen lives in memory (the shared raster),
+// The host the program runs on an X display, through Xlib and its
+// extensions: a composition of its parts. The screen lives in memory (the shared raster),
 // what changed goes to the window at most once a frame, and drawing on the
 // window is paced so the show looks the same on any machine and sleeps
 // instead of spinning (DesktopHost). Where the show is drawn and how it ends
@@ -15,10 +15,9 @@
 #include "host/run_modes.h"
 #include "host/x11/x11.h"
 
-union SDL_Event;
-
 namespace zarvo {
 
+class IdleHold;
 class ScreenPresenter;
 class XVideo;
 class XStage;
@@ -34,7 +33,7 @@ struct ShowPlace {
 
 class XHost final : public DesktopHost, private EventLink {
 public:
-    // Brings SDL video up on X; throws HostUnavailable when no display opens
+    // Opens the display; throws HostUnavailable when none opens
     // and WindowUnusable when a display mode's window is not one to draw into.
     explicit XHost(ShowPlace place = {});
     ~XHost() override;
@@ -56,7 +55,7 @@ protected:
     void AtPump(double now) override;
 
 private:
-    // The X connection as the waits read it: SDL's events, dispatched.
+    // The windows' X connection as the waits read it: its events, dispatched.
     int Fd() override;
     void Flush() override;
     bool Pending() override;
@@ -76,6 +75,8 @@ private:
     DisplayFacts display_;
     std::unique_ptr<XVideo> video_;
     std::unique_ptr<XStage> stage_;
+    std::unique_ptr<IdleHold> idleHold_;  // where the mode holds idle off
+    bool holdsIdleOff_;
     std::unique_ptr<ScreenPresenter> presenter_;
     bool screenResized_ = false;  // the last show ended for a new screen size
 };

@@ -1,95 +1,106 @@
 #include "host/x11/x_video.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <cmath>
 #include <string>
 
-#include "host/host.h"
+#include "host/quoted.h"
 #include "host/start_errors.h"
 
 namespace zarvo {
 
-XWindowOf XWindowBehind(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return {};
-    return {info.info.x11.display, info.info.x11.window};
+double FrameOfMode(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
+                   bool doubleScan) {
+    if (dotClock == 0 || hTotal == 0 || vTotal == 0) return 0;
+    double rate = static_cast<double>(dotClock) / (static_cast<double>(hTotal) * vTotal);
+    // An interlaced mode draws two fields a frame; a double-scanned one each line twice.
+    if (interlaced) rate *= 2;
+    if (doubleScan) rate /= 2;
+    const double whole = std::round(rate);
+    return whole >= 20 && whole <= 1000 ? 1.0 / whole : 0;
 }
 
-namespace {
-
-void SetHints(const VideoHints& hints) {
-    // Only X: SDL would otherwise fall back to drivers that show nothing.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // SDL keeps screen savers away while it runs, by resetting the idle time
-    // and telling them of user activity.
-    if (hints.AllowScreenSaver) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // What the show's request to keep screen savers away says on the session bus.
-    SDL_SetHint(SDL_HINT_APP_NAME, "zarvo");
-    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Showing zarvo");
-    // The signals are the program's own (see host/signals.h).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (hints.Display != nullptr && hints.Display->Depth <= 8) {
-        // SDL would pick an 8-bit TrueColor visual if the server has one; the
-        // default visual is the one whose colormap the desktop shares.
-        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID,
-                    std::to_string(hints.Display->DefaultVisual).c_str());
+XVideo::XVideo(const DisplayFacts& display) : display_(XOpenDisplay(display.Name.c_str())) {
+    if (display_ == nullptr) {
+        throw HostUnavailable("no X server answers at " + Quoted(display.Name));
     }
+    // A key held down repeats as presses alone, not as presses and releases.
+    XkbSetDetectableAutoRepeat(display_, True, nullptr);
+    ReadMonitors();
 }
 
-[[noreturn]] void Unavailable(const char* what) {
-    throw HostUnavailable(std::string(what) + SDL_GetError());
-}
+XVideo::~XVideo() { XCloseDisplay(display_); }
 
-}  // namespace
+void XVideo::Restart() { ReadMonitors(); }
 
-XVideo::XVideo(const VideoHints& hints) {
-    SetHints(hints);
-    ExpectXErrors();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) Unavailable("");
-    // Events held apart from video, so that starting video again (for a new
-    // screen size) leaves the event queue as it is.
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-        SDL_Quit();
-        Unavailable("no events: ");
+void XVideo::ReadMonitors() {
+    areas_.clear();
+    frames_.clear();
+    ::Display* display = display_;
+    const Window root = DefaultRootWindow(display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    XRRScreenResources* resources = nullptr;
+    if (XRRQueryExtension(display, &event, &error) && XRRQueryVersion(display, &major, &minor) &&
+        major * 100 + minor >= 103) {
+        resources = XRRGetScreenResourcesCurrent(display, root);
     }
-}
-
-XVideo::~XVideo() { SDL_Quit(); }
-
-void XVideo::Restart() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Unavailable("");
+    if (resources != nullptr) {
+        const RROutput primary = XRRGetOutputPrimary(display, root);
+        // The primary output first, then the others in the server's order.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int o = 0; o < resources->noutput; ++o) {
+                const RROutput id = resources->outputs[o];
+                if ((id == primary) != (pass == 0)) continue;
+                XRROutputInfo* output = XRRGetOutputInfo(display, resources, id);
+                if (output == nullptr) continue;
+                XRRCrtcInfo* crtc = output->crtc != 0 && output->connection != RR_Disconnected
+                                        ? XRRGetCrtcInfo(display, resources, output->crtc)
+                                        : nullptr;
+                XRRFreeOutputInfo(output);
+                if (crtc == nullptr) continue;
+                if (crtc->width > 0 && crtc->height > 0) {
+                    areas_.push_back({crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width),
+                                      crtc->y + static_cast<int>(crtc->height)});
+                    double frame = 0;
+                    for (int m = 0; m < resources->nmode; ++m) {
+                        const XRRModeInfo& mode = resources->modes[m];
+                        if (mode.id != crtc->mode) continue;
+                        frame = FrameOfMode(mode.dotClock, mode.hTotal, mode.vTotal,
+                                            (mode.modeFlags & RR_Interlace) != 0,
+                                            (mode.modeFlags & RR_DoubleScan) != 0);
+                    }
+                    frames_.push_back(frame);
+                }
+                XRRFreeCrtcInfo(crtc);
+            }
+        }
+        XRRFreeScreenResources(resources);
+    }
+    if (areas_.empty()) {
+        const int screen = DefaultScreen(display);
+        areas_.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+        frames_.push_back(0);
+    }
 }
 
 std::vector<Monitor> XVideo::Monitors(const Rect& primary) const {
     std::vector<Monitor> monitors;
-    const int displays = SDL_GetNumVideoDisplays();
-    if (displays < 1) Unavailable("no screen: ");
-    for (int i = 0; i < displays; ++i) {
-        SDL_Rect area{};
+    for (std::size_t i = 0; i < areas_.size(); ++i) {
         Monitor monitor;
         monitor.Id = static_cast<std::uint32_t>(i);
-        // One SDL cannot read stays in the list, empty, and is passed over.
-        if (SDL_GetDisplayBounds(i, &area) == 0 && area.w > 0 && area.h > 0) {
-            monitor.Area = {area.x, area.y, area.x + area.w, area.y + area.h};
-        }
+        monitor.Area = areas_[i];
         monitor.Primary = !primary.Empty() && monitor.Area == primary;
         monitors.push_back(monitor);
     }
     return monitors;
 }
 
-double XVideo::Frame(int display) const {
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20 &&
-        mode.refresh_rate <= 1000) {
-        return 1.0 / mode.refresh_rate;
-    }
-    return 0;
+double XVideo::Frame(int monitor) const {
+    return monitor >= 0 && static_cast<std::size_t>(monitor) < frames_.size() ? frames_[monitor]
+                                                                              : 0;
 }
 
 }  // namespace zarvo

@@ -1,6 +1,6 @@
-// SDL's lifetime on X, owned in one place: its hints, its video and events
-// brought up (each result checked), video started again for a new screen
-// size, and all of it let go at the end however the start went.
+// The connection the show's windows live on, and what the server says of
+// its monitors: opened once for the host's life, after the kept connection
+// (x11.h) has found a server that answers.
 #pragma once
 
 #include <vector>
@@ -9,43 +9,39 @@
 #include "host/screens.h"
 #include "host/x11/x11.h"
 
-struct SDL_Window;
-
 namespace zarvo {
-
-// The X connection and window behind one of SDL's windows; null and 0 when
-// SDL cannot say or the window is not on X.
-struct XWindowOf {
-    _XDisplay* Display = nullptr;
-    unsigned long Window = 0;
-};
-XWindowOf XWindowBehind(SDL_Window* window);
-
-struct VideoHints {
-    // A display mode lets screen savers blank: SDL would otherwise keep
-    // away the very screen saver that runs it.
-    bool AllowScreenSaver = false;
-    const DisplayFacts* Display = nullptr;
-};
 
 class XVideo {
 public:
-    // Throws HostUnavailable with SDL's reason when video cannot start.
-    explicit XVideo(const VideoHints& hints);
+    // Throws HostUnavailable when the display does not open.
+    explicit XVideo(const DisplayFacts& display);
     ~XVideo();
     XVideo(const XVideo&) = delete;
     XVideo& operator=(const XVideo&) = delete;
 
-    // SDL reads the sizes of the screen's monitors only as its video starts:
-    // started again, it sees the new ones. Its windows must be gone first;
-    // the event queue stays as it is.
+    _XDisplay* Display() const { return display_; }
+
+    // The monitors are read again (the screen changed size).
     void Restart();
 
-    // The monitors as SDL lists them, each one's Id its display's index, in
-    // screen pixels; those over primary (RandR's) are marked so.
+    // One monitor for each output a CRTC drives (RandR), the primary output
+    // first, each one's Id its index, in screen pixels; those over primary
+    // (RandR's monitor) are marked so. The whole screen where RandR names none.
     std::vector<Monitor> Monitors(const Rect& primary) const;
-    // Seconds per refresh of that display, or 0 when it says nothing usable.
-    double Frame(int display) const;
+    // Seconds per refresh of that monitor, or 0 when it says nothing usable.
+    double Frame(int monitor) const;
+
+private:
+    void ReadMonitors();
+
+    _XDisplay* display_;
+    std::vector<Rect> areas_;
+    std::vector<double> frames_;
 };
+
+// Seconds per refresh of a mode, at the whole refresh rate the mode rounds
+// to (as displays list their rates), or 0 outside 20 to 1000 Hz.
+double FrameOfMode(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
+                   bool doubleScan);
 
 }  // namespace zarvo
