@@ -39,9 +39,4 @@ private:
     std::vector<double> frames_;
 };
 
-// Seconds per refresh of a mode, at the whole refresh rate the mode rounds
-// to (as displays list their rates), or 0 outside 20 to 1000 Hz.
-double FrameOfMode(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced,
-                   bool doubleScan);
-
 }  // namespace zarvo
