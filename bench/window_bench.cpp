@@ -1,5 +1,5 @@
 // Wall time of the show's paced steps on the real window of the current X
-// display: figures and wipes, as the SDL host paces them. Prints seconds.
+// display: figures and wipes, as the X host paces them. Prints seconds.
 #include <cstdio>
 
 #include "app/form1.h"
