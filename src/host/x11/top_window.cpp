@@ -44,7 +44,7 @@ void Describe(Display* display, Window window, const Rect& area, const TopWindow
     XWMHints* hints = XAllocWMHints();
     XClassHint* kind = XAllocClassHint();
     if (size != nullptr) {
-        size->flags = style.Placed ? USPosition : 0;
+        size->flags = USPosition;
         size->x = area.Left;
         size->y = area.Top;
         if (style.FullScreen) {

@@ -1,6 +1,7 @@
 // The program's own top-level windows on X, described to window managers as
 // the show needs them: named zarvo, of its class, its process and machine
-// told, closed, pinged and focused through WM_PROTOCOLS, placed where asked;
+// told, closed, pinged and focused through WM_PROTOCOLS, placed where made
+// (a place the user asked for, which window managers keep);
 // and for the full-screen show and its covers borderless, above the others
 // and out of the task bar and pager from the moment they are mapped.
 #pragma once
@@ -14,7 +15,6 @@ namespace zarvo {
 
 struct TopWindowStyle {
     bool FullScreen = false;  // borderless, on top, skipping the task bar and pager
-    bool Placed = true;       // the place was asked for, not left to the window manager
     bool Black = false;       // the server paints it black itself (a cover)
 };
 

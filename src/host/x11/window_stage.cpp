@@ -58,7 +58,7 @@ void WindowStage::Resize(int width, int height) {
 void WindowStage::OpenWindow() {
     if (window_ != 0) return;
     const Rect area{left_, top_, left_ + geometry_.Width, top_ + geometry_.Height};
-    window_ = MakeTopWindow(xDisplay_, area, TopWindowStyle{.Placed = geometry_.Placed});
+    window_ = MakeTopWindow(xDisplay_, area, TopWindowStyle{});
     if (window_ == 0) throw HostUnavailable("no window");
     configuredWidth_ = geometry_.Width;
     configuredHeight_ = geometry_.Height;
