@@ -6,7 +6,6 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 
 #include "host/x11/x11.h"
