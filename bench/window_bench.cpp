@@ -1,9 +1,9 @@
 // Wall time of the show's paced steps on the real window of the current X
-// display: figures and wipes, as the SDL host paces them. Prints seconds.
+// display: figures and wipes, as the X host paces them. Prints seconds.
 #include <cstdio>
 
 #include "app/form1.h"
-#include "host/sdl/sdl_host.h"
+#include "host/x11/x_host.h"
 #include "host/start_errors.h"
 
 namespace {
@@ -20,7 +20,7 @@ double Timed(zarvo::Host& host, Step step) {
 int main() {
     using namespace zarvo;
     try {
-        SdlHost host;
+        XHost host;
         Form1 form(host);
         form.Form_Load();
         host.ShowForm();

@@ -20,7 +20,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(g++ cmake make pkg-config libsdl2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev libasound2-dev
+packages=(g++ cmake make pkg-config libsdl2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev libxss-dev libasound2-dev
           libdbus-1-dev libwayland-dev wayland-protocols fontconfig fonts-ipafont-mincho fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils

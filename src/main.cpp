@@ -23,7 +23,7 @@
 #include "host/detach.h"
 #include "host/files.h"
 #include "host/quoted.h"
-#include "host/sdl/sdl_host.h"
+#include "host/x11/x_host.h"
 #include "host/signals.h"
 #include "host/start_errors.h"
 #include "host/wayland/display.h"
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
         }
     }
     return RunShows([&] {
-        return Told(std::make_unique<zarvo::SdlHost>(zarvo::ShowPlace{
+        return Told(std::make_unique<zarvo::XHost>(zarvo::ShowPlace{
                         invocation.mode, invocation.windowId, invocation.geometry}),
                     sound, invocation.framesPerSecond);
     });

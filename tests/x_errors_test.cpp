@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 namespace zarvo {
 namespace {
@@ -143,37 +143,6 @@ TEST_F(XErrors, OfAnyOtherKindEndTheProcessAsXlibDoes) {
             _exit(0);
         },
         ::testing::ExitedWithCode(1), "BadWindow");
-}
-
-TEST_F(XErrors, AboutWindowsArePassedOverOnEveryConnectionOnlyWhileAWindowIsTaken) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const std::string name = server_.Name();
-    // On a connection no one watches, as SDL's is while it takes the window.
-    EXPECT_EXIT(
-        {
-            Display* own = XOpenDisplay(name.c_str());
-            {
-                const WindowErrorsPassedOver taking;
-                AskAboutNothing(own);
-                XFillRectangle(own, kNoWindow, DefaultGC(own, 0), 0, 0, 1, 1);
-                XSync(own, False);
-            }
-            std::fprintf(stderr, "passed over\n");
-            AskAboutNothing(own);
-            XSync(own, False);
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(1), "passed over.*BadWindow");
-    // Errors of other kinds meanwhile are no window's going.
-    EXPECT_EXIT(
-        {
-            Display* own = XOpenDisplay(name.c_str());
-            const WindowErrorsPassedOver taking;
-            XFree(XGetAtomName(own, 0x7ffffff));
-            XSync(own, False);
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(1), "BadAtom");
 }
 
 }  // namespace

@@ -18,15 +18,27 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kService = "org.gnome.SessionManager";
-constexpr const char* kPath = "/org/gnome/SessionManager";
-constexpr const char* kInterface = "org.gnome.SessionManager";
+struct Service {
+    const char* Name;
+    const char* Path;
+    const char* Interface;
+};
+constexpr Service kGnomeSession{"org.gnome.SessionManager", "/org/gnome/SessionManager",
+                                "org.gnome.SessionManager"};
+constexpr Service kScreenSaver{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                               "org.freedesktop.ScreenSaver"};
 constexpr dbus_uint32_t kInhibitIdle = 8;  // gnome-session's flag for idle
 constexpr const char* kApplication = "zarvo";  // its desktop entry's name
 constexpr const char* kReason = "Showing zarvo";
 
-DBusMessage* SessionCall(const char* member) {
-    DBusMessage* call = dbus_message_new_method_call(kService, kPath, kInterface, member);
+const Service& ServiceOf(IdleInhibitor whom) {
+    return whom == IdleInhibitor::ScreenSaver ? kScreenSaver : kGnomeSession;
+}
+
+DBusMessage* SessionCall(IdleInhibitor whom, const char* member) {
+    const Service& service = ServiceOf(whom);
+    DBusMessage* call =
+        dbus_message_new_method_call(service.Name, service.Path, service.Interface, member);
     // Only a session manager that runs: none is started for this.
     if (call != nullptr) dbus_message_set_auto_start(call, FALSE);
     return call;
@@ -40,8 +52,8 @@ void Close(DBusConnection* bus) {
 }  // namespace
 
 struct SessionIdleInhibit::Shared {
-    explicit Shared(std::string address)
-        : Address(std::move(address)), Wake(OpenPipe(O_CLOEXEC | O_NONBLOCK)) {}
+    Shared(std::string address, IdleInhibitor whom)
+        : Address(std::move(address)), Whom(whom), Wake(OpenPipe(O_CLOEXEC | O_NONBLOCK)) {}
 
     bool LetGo() {
         std::lock_guard<std::mutex> held(Lock);
@@ -54,6 +66,7 @@ struct SessionIdleInhibit::Shared {
     }
 
     const std::string Address;
+    const IdleInhibitor Whom;
     const PipeEnds Wake;  // the show's thread wakes the asking one
 
     std::mutex Lock;
@@ -69,15 +82,20 @@ namespace {
 // and dispatch until then, or until the show lets go or the bus goes.
 // nullopt where there is nothing to hold.
 std::optional<dbus_uint32_t> AskAndHold(DBusConnection* bus, SessionIdleInhibit::Shared& shared) {
-    DBusMessage* call = SessionCall("Inhibit");
+    DBusMessage* call = SessionCall(shared.Whom, "Inhibit");
     if (call == nullptr) return std::nullopt;
     const char* application = kApplication;
     const char* reason = kReason;
     const dbus_uint32_t toplevel = 0, flags = kInhibitIdle;
     DBusPendingCall* pending = nullptr;
-    if (dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_UINT32,
-                                 &toplevel, DBUS_TYPE_STRING, &reason, DBUS_TYPE_UINT32, &flags,
-                                 DBUS_TYPE_INVALID)) {
+    const bool written =
+        shared.Whom == IdleInhibitor::ScreenSaver
+            ? dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING,
+                                       &reason, DBUS_TYPE_INVALID)
+            : dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_UINT32,
+                                       &toplevel, DBUS_TYPE_STRING, &reason, DBUS_TYPE_UINT32,
+                                       &flags, DBUS_TYPE_INVALID);
+    if (written) {
         dbus_connection_send_with_reply(bus, call, &pending, DBUS_TIMEOUT_INFINITE);
     }
     dbus_message_unref(call);
@@ -138,7 +156,7 @@ void Ask(SessionIdleInhibit::Shared& shared) {
         shared.SetHandshake(false);
         if (bus != nullptr && !shared.LetGo()) {
             const std::optional<dbus_uint32_t> cookie = AskAndHold(bus, shared);
-            DBusMessage* call = cookie ? SessionCall("Uninhibit") : nullptr;
+            DBusMessage* call = cookie ? SessionCall(shared.Whom, "Uninhibit") : nullptr;
             if (call != nullptr) {
                 dbus_message_set_no_reply(call, TRUE);
                 const dbus_uint32_t value = *cookie;
@@ -163,8 +181,8 @@ bool AsksSessionForIdle(bool compositorInhibits, const std::string& busAddress,
     return !compositorInhibits && !busAddress.empty() && !alreadyAsked;
 }
 
-SessionIdleInhibit::SessionIdleInhibit(const std::string& busAddress)
-    : shared_(std::make_shared<Shared>(busAddress)) {
+SessionIdleInhibit::SessionIdleInhibit(const std::string& busAddress, IdleInhibitor whom)
+    : shared_(std::make_shared<Shared>(busAddress, whom)) {
     if (!shared_->Wake.Read) return;
     asking_ = std::thread([shared = shared_] { Ask(*shared); });
 }

@@ -1,11 +1,11 @@
-#include "host/sdl/palette_presenter.h"
+#include "host/x11/palette_presenter.h"
 
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "host/sdl/points.h"
+#include "host/x11/points.h"
 
 namespace zarvo {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "host/sdl/stage.h"
+#include "host/x11/stage.h"
 
 namespace zarvo {
 
@@ -18,7 +18,7 @@ class ModuleStage final : public XStage {
 public:
     // Throws WindowUnusable when the window cannot be drawn in, WindowGone
     // when it goes as it is taken.
-    explicit ModuleStage(unsigned long window);
+    ModuleStage(_XDisplay* display, unsigned long window);
     ~ModuleStage() override;
 
     Rect Bounds() const override;
@@ -32,7 +32,7 @@ public:
     bool MovePointer(int, int) override { return true; }
     bool StayOnTop() override { return true; }
 
-    ShowInput Translate(const SDL_Event& event) override;
+    ShowInput Translate(const _XEvent& event) override;
     ShowInput AfterRead() override;
     bool FollowSize() override;
 

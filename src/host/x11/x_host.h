@@ -1,5 +1,5 @@
-// The host the program runs on an X display, through SDL2 and Xlib: a
-// composition of its parts. The screen lives in memory (the shared raster),
+// The host the program runs on an X display, through Xlib and its
+// extensions: a composition of its parts. The screen lives in memory (the shared raster),
 // what changed goes to the window at most once a frame, and drawing on the
 // window is paced so the show looks the same on any machine and sleeps
 // instead of spinning (DesktopHost). Where the show is drawn and how it ends
@@ -13,14 +13,13 @@
 #include "host/event_wait.h"
 #include "host/geometry.h"
 #include "host/run_modes.h"
-#include "host/sdl/x11.h"
-
-union SDL_Event;
+#include "host/x11/x11.h"
 
 namespace zarvo {
 
+class IdleHold;
 class ScreenPresenter;
-class SdlVideo;
+class XVideo;
 class XStage;
 struct ShowInput;
 
@@ -32,12 +31,12 @@ struct ShowPlace {
     Geometry Size;               // for OrdinaryWindow
 };
 
-class SdlHost final : public DesktopHost, private EventLink {
+class XHost final : public DesktopHost, private EventLink {
 public:
-    // Brings SDL video up on X; throws HostUnavailable when no display opens
+    // Opens the display; throws HostUnavailable when none opens
     // and WindowUnusable when a display mode's window is not one to draw into.
-    explicit SdlHost(ShowPlace place = {});
-    ~SdlHost() override;
+    explicit XHost(ShowPlace place = {});
+    ~XHost() override;
 
     double ScreenWidthTwips() override;
     double ScreenHeightTwips() override;
@@ -56,7 +55,7 @@ protected:
     void AtPump(double now) override;
 
 private:
-    // The X connection as the waits read it: SDL's events, dispatched.
+    // The windows' X connection as the waits read it: its events, dispatched.
     int Fd() override;
     void Flush() override;
     bool Pending() override;
@@ -74,8 +73,10 @@ private:
 
     std::unique_ptr<KeptConnection> kept_;
     DisplayFacts display_;
-    std::unique_ptr<SdlVideo> video_;
+    std::unique_ptr<XVideo> video_;
     std::unique_ptr<XStage> stage_;
+    std::unique_ptr<IdleHold> idleHold_;  // where the mode holds idle off
+    bool holdsIdleOff_;
     std::unique_ptr<ScreenPresenter> presenter_;
     bool screenResized_ = false;  // the last show ended for a new screen size
 };

@@ -1,9 +1,9 @@
-#include "host/sdl/presenters.h"
+#include "host/x11/presenters.h"
 
 #include <X11/Xlib.h>
 
-#include "host/sdl/palette_presenter.h"
-#include "host/sdl/surface_presenter.h"
+#include "host/x11/palette_presenter.h"
+#include "host/x11/surface_presenter.h"
 
 namespace zarvo {
 

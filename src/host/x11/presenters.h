@@ -7,7 +7,7 @@
 
 #include "host/presenter.h"
 #include "host/raster.h"
-#include "host/sdl/stage.h"
+#include "host/x11/stage.h"
 
 namespace zarvo {
 

@@ -1,7 +1,6 @@
-// What is asked of the X server directly, and every X error handler of the
-// program. SDL gives no pixel format for 8-bit displays, does not read the
-// desktop's resolution, and would let an X error about a window it was given
-// end the process: those questions go to X itself.
+// The program's first connection to the X server, and every X error handler
+// of the program: errors about a window a screen saver may destroy at any
+// moment are that window's end, not the process's.
 #pragma once
 
 #include <string>
@@ -27,12 +26,12 @@ struct WindowFacts {
     int Width = 0, Height = 0;
 };
 
-// A connection of the program's own: the first look at the server, before
-// SDL starts, and then held for as long as the host lives. A server resets
-// when its last client leaves (the default): with this one held, it never
-// sees that between this connection and SDL's, nor while SDL's video starts
-// again at a new screen size, so it neither refuses SDL's connection while it
-// resets nor forgets a size set with xrandr.
+// A connection of the program's own: the first look at the server, bounded
+// in time, before the windows' connection (XVideo) is opened, and then held
+// for as long as the host lives. A server resets when its last client
+// leaves (the default): with this one held, it never sees that between this
+// connection and the windows', so it neither refuses the windows'
+// connection while it resets nor forgets a size set with xrandr.
 class KeptConnection {
 public:
     // Throws HostUnavailable, with one line of printable text, when no X
@@ -95,24 +94,10 @@ private:
     _XDisplay* display_;
 };
 
-// While it lives, errors about a window or a drawable are passed over on
-// every connection: for SDL's first look at a module's window, asked on
-// SDL's own connection, which is not known (nor watched) until SDL has made
-// its window of it. What that look missed is asked again once it is watched.
-class WindowErrorsPassedOver {
-public:
-    WindowErrorsPassedOver();
-    // Puts back the handler of ExpectXErrors.
-    ~WindowErrorsPassedOver();
-    WindowErrorsPassedOver(const WindowErrorsPassedOver&) = delete;
-    WindowErrorsPassedOver& operator=(const WindowErrorsPassedOver&) = delete;
-};
-
-// Sets the one handler of the X errors of every connection, before SDL
-// starts, so that SDL hands errors on to it and puts it back, not Xlib's,
-// when it closes its connections. What it expects it passes over or notes on
-// the connection's record (XErrorsNoted, WatchedWindow); every other error
-// goes on to Xlib's own handler, which reports it and exits.
+// Sets the one handler of the X errors of every connection. What it expects
+// it passes over or notes on the connection's record (XErrorsNoted,
+// WatchedWindow); every other error goes on to Xlib's own handler, which
+// reports it and exits.
 void ExpectXErrors();
 
 // "0x..." as windows are named in messages.

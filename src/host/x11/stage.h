@@ -10,19 +10,19 @@
 
 #include "host/desktop/desktop_host.h"
 #include "host/raster.h"
-#include "host/sdl/input.h"
+#include "host/x11/input.h"
 
-union SDL_Event;
 struct _XDisplay;
+union _XEvent;
 
 namespace zarvo {
 
-class SdlVideo;
+class XVideo;
 
 // The window presents go to. The lock, sound and signal rules are the run
 // mode's (host/run_modes.h).
 struct XTarget {
-    _XDisplay* Display = nullptr;  // SDL's connection; null until the window is there
+    _XDisplay* Display = nullptr;  // the windows' connection; null until the window is there
     unsigned long Window = 0;
     int Depth = 24;
 };
@@ -47,20 +47,20 @@ public:
     virtual bool MovePointer(int x, int y) = 0;
     virtual bool StayOnTop() = 0;
 
-    // SDL's events as the show's.
-    virtual ShowInput Translate(const SDL_Event& event) = 0;
+    // X's events as the show's.
+    virtual ShowInput Translate(const _XEvent& event) = 0;
     // What the stage knows of after a read without an event for it (a
     // display mode's window found gone through an X error).
     virtual ShowInput AfterRead() { return {}; }
     // A change of size was reported: true when what is drawn has another
     // size now (Bounds gives it), and the show is to start again at it.
     virtual bool FollowSize() { return false; }
-    // SDL's video is to start again (the screen changed size): the windows
-    // go first, and are made anew at the size it then reads.
+    // The screen changed size: the windows go first, and are made anew at
+    // the monitors' sizes then read.
     virtual void CloseWindow() {}
-    virtual void Reread(const SdlVideo& video) { (void)video; }
-    // The SDL display whose refresh paces the show.
-    virtual int Display() const { return 0; }
+    virtual void Reread(const XVideo& video) { (void)video; }
+    // The monitor whose refresh paces the show.
+    virtual int PacingMonitor() const { return 0; }
 
     // A new show: what the last one kept is forgotten.
     virtual void Reset() {}

@@ -1,4 +1,4 @@
-#include "host/sdl/surface_presenter.h"
+#include "host/x11/surface_presenter.h"
 
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "host/sdl/points.h"
-#include "host/sdl/x11.h"
+#include "host/x11/points.h"
+#include "host/x11/x11.h"
 #include "host/signals.h"
 
 namespace zarvo {
@@ -33,8 +33,8 @@ SurfacePresenter::SurfacePresenter(Display* display, Window window, int width, i
     image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                           static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image_ == nullptr) return;
-    // SDL gives a window a DirectColor visual where the server has one, with
-    // a colormap of straight ramps: to the pixels, the same as TrueColor.
+    // A DirectColor window with a colormap of straight ramps (as programs
+    // that make their own windows give them) is, to the pixels, TrueColor.
     direct_ = (visual->c_class == TrueColor || visual->c_class == DirectColor) && depth == 24 &&
               image_->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 &&
               visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;

@@ -1,10 +1,13 @@
-#include "host/sdl/module_stage.h"
+#include "host/x11/module_stage.h"
 
-#include "host/sdl/module_window.h"
+#include <X11/Xlib.h>
+
+#include "host/x11/module_window.h"
 
 namespace zarvo {
 
-ModuleStage::ModuleStage(unsigned long window) : window_(std::make_unique<ModuleWindow>(window)) {}
+ModuleStage::ModuleStage(Display* display, unsigned long window)
+    : window_(std::make_unique<ModuleWindow>(display, window)) {}
 
 ModuleStage::~ModuleStage() = default;
 
@@ -16,7 +19,7 @@ XTarget ModuleStage::Target() const {
     return {window_->XDisplay(), window_->Id(), window_->Depth()};
 }
 
-ShowInput ModuleStage::Translate(const SDL_Event& event) {
+ShowInput ModuleStage::Translate(const XEvent& event) {
     return TranslateModuleEvent(event, *window_);
 }
 

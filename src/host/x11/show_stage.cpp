@@ -1,18 +1,18 @@
-#include "host/sdl/show_stage.h"
+#include "host/x11/show_stage.h"
 
 #include <X11/Xlib.h>
 
 #include "host/host.h"
 #include "host/screens.h"
-#include "host/sdl/sdl_video.h"
-#include "host/sdl/show_window.h"
-#include "host/sdl/xscreensaver_nudge.h"
+#include "host/x11/x_video.h"
+#include "host/x11/show_window.h"
+#include "host/x11/xscreensaver_nudge.h"
 #include "host/start_errors.h"
 
 namespace zarvo {
 
-ShowStage::ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth)
-    : kept_(kept), depth_(depth) {
+ShowStage::ShowStage(const XVideo& video, const KeptConnection& kept, int depth)
+    : kept_(kept), depth_(depth), video_(video) {
     Reread(video);
 }
 
@@ -20,10 +20,8 @@ ShowStage::~ShowStage() { CloseWindow(); }
 
 void ShowStage::OpenWindow() {
     if (window_) return;
-    window_ = std::make_unique<ShowWindow>(bounds_, covers_);
-    if (window_->XDisplay() != nullptr) {
-        nudge_ = std::make_unique<XScreenSaverNudge>(window_->XDisplay());
-    }
+    window_ = std::make_unique<ShowWindow>(video_.Display(), bounds_, covers_);
+    nudge_ = std::make_unique<XScreenSaverNudge>(window_->XDisplay());
 }
 
 XTarget ShowStage::Target() const {
@@ -49,7 +47,7 @@ bool ShowStage::StayOnTop() {
     return true;
 }
 
-ShowInput ShowStage::Translate(const SDL_Event& event) {
+ShowInput ShowStage::Translate(const XEvent& event) {
     if (!window_) return {};
     return held_.Pass(TranslateShowEvent(event, *window_, held_));
 }
@@ -59,12 +57,12 @@ void ShowStage::CloseWindow() {
     window_.reset();
 }
 
-void ShowStage::Reread(const SdlVideo& video) {
+void ShowStage::Reread(const XVideo& video) {
     const std::vector<Monitor> monitors = video.Monitors(kept_.PrimaryMonitor());
     const MonitorPlan plan = PlanMonitors(monitors);
     if (plan.Show < 0)
-        throw HostUnavailable("no screen: SDL reads the size of none of its displays");
-    display_ = plan.Show;
+        throw HostUnavailable("no screen: RandR gives the size of none of its monitors");
+    monitor_ = plan.Show;
     bounds_ = monitors[plan.Show].Area;
     covers_.clear();
     for (int i : plan.Covers) covers_.push_back(monitors[i].Area);

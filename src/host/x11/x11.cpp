@@ -1,4 +1,4 @@
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -71,17 +71,9 @@ int XlibDefault(Display* display, XErrorEvent* error) {
 }
 
 int ExpectedErrors(Display* display, XErrorEvent* error) {
-    // SDL wakes its own wait for events by sending an event to the window
-    // over a second connection, which can reach the server after the window
-    // is destroyed at the end.
+    // A message to another client's window (XScreenSaver's) can reach the
+    // server after that window is gone: nothing was to come of it.
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-    // After each change to a window SDL asks where it now lies, through its
-    // parent: the root has none (resource 0), nor has a window just
-    // destroyed. Only a position goes unknown, which nothing here uses.
-    if (error->error_code == BadWindow &&
-        (error->request_code == X_TranslateCoords || error->request_code == X_QueryTree)) {
-        return 0;
-    }
     if (ConnectionErrors* errors = ErrorsOf(display)) {
         if (!errors->noted.empty()) {
             for (bool* noted : errors->noted) *noted = true;
@@ -97,11 +89,6 @@ int ExpectedErrors(Display* display, XErrorEvent* error) {
         }
     }
     return XlibDefault(display, error);
-}
-
-int WindowErrorsIgnored(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
-    return ExpectedErrors(display, error);
 }
 
 // Where stderr goes for a while: nowhere, then back.
@@ -260,10 +247,6 @@ WindowFacts ReadWindow(Display* display, unsigned long id) {
     facts.Height = attributes.height;
     return facts;
 }
-
-WindowErrorsPassedOver::WindowErrorsPassedOver() { XSetErrorHandler(WindowErrorsIgnored); }
-
-WindowErrorsPassedOver::~WindowErrorsPassedOver() { ExpectXErrors(); }
 
 void ExpectXErrors() { XSetErrorHandler(ExpectedErrors); }
 

@@ -1,8 +1,8 @@
-#include "host/sdl/xscreensaver_nudge.h"
+#include "host/x11/xscreensaver_nudge.h"
 
 #include <X11/Xatom.h>
 
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
 namespace zarvo {
 

@@ -1,4 +1,4 @@
-#include "host/sdl/points.h"
+#include "host/x11/points.h"
 
 namespace zarvo {
 

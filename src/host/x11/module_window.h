@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "host/raster.h"
-#include "host/sdl/x11.h"
+#include "host/x11/x11.h"
 
-struct SDL_Window;
-union SDL_Event;
 struct _XDisplay;
+union _XEvent;
 
 namespace zarvo {
 
@@ -22,13 +21,12 @@ public:
 
     // Throws WindowUnusable when the window cannot be drawn in, WindowGone
     // when it goes before it is watched.
-    explicit ModuleWindow(unsigned long id);
+    ModuleWindow(_XDisplay* display, unsigned long id);
     // Only lets go of the window: its cursor and its life are its owner's.
     ~ModuleWindow();
     ModuleWindow(const ModuleWindow&) = delete;
     ModuleWindow& operator=(const ModuleWindow&) = delete;
 
-    SDL_Window* Window() const { return window_; }
     _XDisplay* XDisplay() const { return xDisplay_; }
     unsigned long Id() const { return id_; }
     Rect Bounds() const { return bounds_; }  // what is drawn, at (0, 0)
@@ -39,16 +37,15 @@ public:
     bool FollowSize();
     // The owner destroyed the window: the event that says so, or an X error
     // about it.
-    bool IsItsEnd(const SDL_Event& event) const;
+    bool IsItsEnd(const _XEvent& event) const;
     bool Gone() const;
 
 private:
     void Resize(int width, int height);
 
+    _XDisplay* xDisplay_;
     unsigned long id_;
-    SDL_Window* window_ = nullptr;
     std::unique_ptr<WatchedWindow> watched_;
-    _XDisplay* xDisplay_ = nullptr;
     int depth_ = 0;
     int width_ = 0, height_ = 0;  // the whole window
     Rect bounds_;

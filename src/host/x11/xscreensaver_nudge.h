@@ -1,5 +1,5 @@
 // Keeps XScreenSaver from blanking over the full-screen show. XScreenSaver 6
-// watches input itself and ignores the X server's idle time, which SDL
+// watches input itself and ignores the X server's idle time, which the show
 // resets; other programs' requests to keep it away reach it only through its
 // systemd helper, over a session bus. Its documentation asks programs that
 // fill the screen to run `xscreensaver-command -deactivate` every so often,

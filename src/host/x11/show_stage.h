@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/sdl/input.h"
-#include "host/sdl/stage.h"
+#include "host/x11/input.h"
+#include "host/x11/stage.h"
 
 namespace zarvo {
 
@@ -21,7 +21,7 @@ class ShowStage final : public XStage {
 public:
     // depth: of the display's default visual, which the window takes; kept:
     // where RandR is asked which monitor is the primary.
-    ShowStage(const SdlVideo& video, const KeptConnection& kept, int depth);
+    ShowStage(const XVideo& video, const KeptConnection& kept, int depth);
     ~ShowStage() override;
 
     Rect Bounds() const override { return bounds_; }
@@ -34,10 +34,10 @@ public:
     bool MovePointer(int x, int y) override;
     bool StayOnTop() override;
 
-    ShowInput Translate(const SDL_Event& event) override;
+    ShowInput Translate(const _XEvent& event) override;
     void CloseWindow() override;
-    void Reread(const SdlVideo& video) override;
-    int Display() const override { return display_; }
+    void Reread(const XVideo& video) override;
+    int PacingMonitor() const override { return monitor_; }
 
     void Reset() override { held_.Clear(); }
     void AtPump(double now) override;
@@ -47,10 +47,11 @@ public:
 private:
     const KeptConnection& kept_;
     Rect bounds_;               // the show's monitor, in screen pixels
-    int display_ = 0;           // SDL's index of it
+    int monitor_ = 0;           // XVideo's index of it
     std::vector<Rect> covers_;  // the monitors covered black
     int depth_;                 // of the display's default visual
     std::unique_ptr<ShowWindow> window_;
+    const XVideo& video_;
     std::unique_ptr<XScreenSaverNudge> nudge_;  // on the window's connection
     HeldKeys held_;
 };

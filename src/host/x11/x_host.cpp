@@ -1,30 +1,30 @@
-#include "host/sdl/sdl_host.h"
+#include "host/x11/x_host.h"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include "host/desktop/session_bus.h"
 #include "host/detach.h"
 #include "host/quoted.h"
-#include "host/sdl/module_stage.h"
-#include "host/sdl/presenters.h"
-#include "host/sdl/sdl_video.h"
-#include "host/sdl/show_stage.h"
-#include "host/sdl/window_stage.h"
 #include "host/start_errors.h"
+#include "host/x11/idle_hold.h"
+#include "host/x11/module_stage.h"
+#include "host/x11/presenters.h"
+#include "host/x11/show_stage.h"
+#include "host/x11/top_window.h"
+#include "host/x11/window_stage.h"
+#include "host/x11/x_video.h"
 
 namespace zarvo {
 
 namespace {
 
-// SDL's own pump resets the X server's built-in blanking every 30 s, when
-// it runs: it runs at least this often, whether input comes or not, waking
-// a pause for it only where the pause reaches that far.
-constexpr double kSdlPumpSeconds = 10;
+// Where idle is held off, the server's blanking is reset at least this
+// often, whether input comes or not, waking a pause for it only where the
+// pause reaches that far.
+constexpr double kIdleCheckSeconds = 10;
 
 // The display, and a display mode's window, as X itself describes them; the
-// window is checked before SDL sees its id, since SDL would let the X error
-// end the process.
+// window is checked before the show takes it.
 DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
     DisplayFacts facts = kept.Facts();
     const XPlace where = RowOf(place.Mode).X;
@@ -42,7 +42,7 @@ DisplayFacts Probe(const KeptConnection& kept, const ShowPlace& place) {
 }
 
 // The stage the mode's X place is drawn on; its rules are the mode's.
-std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
+std::unique_ptr<XStage> StageFor(const ShowPlace& place, const XVideo& video,
                                  const KeptConnection& kept, const DisplayFacts& display) {
     switch (RowOf(place.Mode).X) {
         case XPlace::FullScreen:
@@ -50,51 +50,55 @@ std::unique_ptr<XStage> StageFor(const ShowPlace& place, const SdlVideo& video,
         case XPlace::Ordinary: {
             const WindowFacts screen = kept.Window(display.Root);
             return std::make_unique<WindowStage>(place.Size, screen.Width, screen.Height,
-                                                 display.Depth);
+                                                 display.Depth, video);
         }
         case XPlace::GivenWindow:
-            return std::make_unique<ModuleStage>(place.WindowId);
+            return std::make_unique<ModuleStage>(video.Display(), place.WindowId);
         case XPlace::RootWindow:
             break;
     }
-    return std::make_unique<ModuleStage>(display.Root);
+    return std::make_unique<ModuleStage>(video.Display(), display.Root);
 }
 
 }  // namespace
 
-SdlHost::SdlHost(ShowPlace place) : DesktopHost(RowOf(place.Mode).Rules) {
+XHost::XHost(ShowPlace place)
+    : DesktopHost(RowOf(place.Mode).Rules), holdsIdleOff_(RowOf(place.Mode).HoldsIdleOff) {
     UseOnlyARunningSessionBus();
     kept_ = std::make_unique<KeptConnection>();
     display_ = Probe(*kept_, place);
     const WatchedStage stage = ServerStage();
-    // Screen savers (and the X server's blanking) may come over what holds no idle off.
-    video_ = std::make_unique<SdlVideo>(
-        VideoHints{.AllowScreenSaver = !RowOf(place.Mode).HoldsIdleOff, .Display = &display_});
+    video_ = std::make_unique<XVideo>(display_);
     stage_ = StageFor(place, *video_, *kept_, display_);
     StartPumping(*this);
-    Waits().SetRegularRead(kSdlPumpSeconds);
-    if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
+    if (holdsIdleOff_) {
+        // Screen savers (and the server's blanking) may come over what holds no idle off.
+        idleHold_ = std::make_unique<IdleHold>(video_->Display());
+        Waits().SetRegularRead(kIdleCheckSeconds);
+    }
+    if (const double frame = video_->Frame(stage_->PacingMonitor()); frame > 0) SetFrame(frame);
 }
 
-SdlHost::~SdlHost() {
+XHost::~XHost() {
     LetGoOfPresenter();
     stage_.reset();
+    idleHold_.reset();
     video_.reset();
     kept_.reset();  // the last of the program's connections to go
 }
 
-double SdlHost::ScreenWidthTwips() { return stage_->Bounds().Width() * kTwipsPerPixel; }
+double XHost::ScreenWidthTwips() { return stage_->Bounds().Width() * kTwipsPerPixel; }
 
-double SdlHost::ScreenHeightTwips() { return stage_->Bounds().Height() * kTwipsPerPixel; }
+double XHost::ScreenHeightTwips() { return stage_->Bounds().Height() * kTwipsPerPixel; }
 
-WatchedStage SdlHost::ServerStage() {
+WatchedStage XHost::ServerStage() {
     return DesktopHost::ServerStage(DisplayAnswerSeconds,
                                     "zarvo: cannot open display: the X server at " +
                                         Quoted(display_.Name) + " did not answer within " +
                                         std::to_string(DisplayAnswerSeconds) + " s");
 }
 
-void SdlHost::ShowStarting() {
+void XHost::ShowStarting() {
     DesktopHost::ShowStarting();
     stage_->Reset();
     if (!screenResized_) return;
@@ -106,10 +110,10 @@ void SdlHost::ShowStarting() {
     stage_->CloseWindow();
     video_->Restart();
     stage_->Reread(*video_);
-    if (const double frame = video_->Frame(stage_->Display()); frame > 0) SetFrame(frame);
+    if (const double frame = video_->Frame(stage_->PacingMonitor()); frame > 0) SetFrame(frame);
 }
 
-void SdlHost::LetGoOfPresenter() {
+void XHost::LetGoOfPresenter() {
     if (PresentPath* path = Presenting()) path->SetPresenter(nullptr);
     // Off the presenter's memory, and that memory given back, before another
     // takes its own: never two screens' worth at once.
@@ -117,7 +121,7 @@ void SdlHost::LetGoOfPresenter() {
     presenter_.reset();
 }
 
-void SdlHost::UsePresenterForWindow() {
+void XHost::UsePresenterForWindow() {
     LetGoOfPresenter();
     const XTarget target = stage_->Target();
     if (target.Display == nullptr) return;
@@ -126,7 +130,7 @@ void SdlHost::UsePresenterForWindow() {
     Presenting()->SetPresenter(&presenter_->Get());
 }
 
-void SdlHost::MaximiseWindow() {
+void XHost::MaximiseWindow() {
     const WatchedStage stage = ServerStage();
     stage_->OpenWindow();
     // At every start of a show, at the size it now has: an image, or the
@@ -139,7 +143,7 @@ void SdlHost::MaximiseWindow() {
     }
 }
 
-void SdlHost::ShowForm() {
+void XHost::ShowForm() {
     if (stage_->Target().Display == nullptr) return;
     const WatchedStage stage = ServerStage();
     stage_->Show();
@@ -151,54 +155,54 @@ void SdlHost::ShowForm() {
     }
 }
 
-std::int32_t SdlHost::GetDeviceCaps(Surface, int index) {
+std::int32_t XHost::GetDeviceCaps(Surface, int index) {
     return index == BITSPIXEL ? stage_->Depth() : 0;
 }
 
-void SdlHost::ShowPointer(bool shown) { stage_->ShowPointer(shown); }
+void XHost::ShowPointer(bool shown) { stage_->ShowPointer(shown); }
 
-std::int32_t SdlHost::SetCursorPos(int x, int y) { return stage_->MovePointer(x, y) ? 1 : 0; }
+std::int32_t XHost::SetCursorPos(int x, int y) { return stage_->MovePointer(x, y) ? 1 : 0; }
 
-std::int32_t SdlHost::SetWindowPos(Surface window, std::int32_t insertAfter, int, int, int, int,
+std::int32_t XHost::SetWindowPos(Surface window, std::int32_t insertAfter, int, int, int, int,
                                    unsigned) {
     // Only the stacking order is ever asked for; the window keeps its place and size.
     if (window != Surface::Window || insertAfter != HWND_TOPMOST) return 0;
     return stage_->StayOnTop() ? 1 : 0;
 }
 
-void SdlHost::AtPump(double now) { stage_->AtPump(now); }
-
-int SdlHost::Fd() {
-    _XDisplay* display = stage_->Target().Display;
-    return display != nullptr ? ConnectionNumber(display) : -1;
+void XHost::AtPump(double now) {
+    stage_->AtPump(now);
+    if (idleHold_) idleHold_->Tick(now);
 }
 
-void SdlHost::Flush() {
-    if (_XDisplay* display = stage_->Target().Display) XFlush(display);
+int XHost::Fd() { return ConnectionNumber(video_->Display()); }
+
+void XHost::Flush() { XFlush(video_->Display()); }
+
+bool XHost::Pending() {
+    // What has been read already waits in a queue no poll sees.
+    Display* display = video_->Display();
+    return display != nullptr && XEventsQueued(display, QueuedAlready) > 0;
 }
 
-bool SdlHost::Pending() {
-    // What has been read already waits in queues no poll sees.
-    _XDisplay* display = stage_->Target().Display;
-    return (display != nullptr && XEventsQueued(display, QueuedAlready) > 0) ||
-           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-}
-
-bool SdlHost::Read() {
-    SDL_PumpEvents();
+bool XHost::Read() {
+    Display* display = video_->Display();
     bool forShow = false;
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    // What the connection has now, read without waiting for more.
+    while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (AnswerWindowManager(display, event)) continue;
         forShow = Dispatch(stage_->Translate(event)) || forShow;
     }
     return Dispatch(stage_->AfterRead()) || forShow;
 }
 
-bool SdlHost::HoldsKeys() { return stage_->HoldsKeys(); }
+bool XHost::HoldsKeys() { return stage_->HoldsKeys(); }
 
-void SdlHost::CheckHeldKeys() { stage_->CheckHeldKeys(); }
+void XHost::CheckHeldKeys() { stage_->CheckHeldKeys(); }
 
-bool SdlHost::Dispatch(const ShowInput& input) {
+bool XHost::Dispatch(const ShowInput& input) {
     FormEvents* events = Events();
     switch (input.What) {
         case ShowInput::Click:
