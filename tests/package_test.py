@@ -55,6 +55,7 @@ EXPECTED = {
     "/usr/share/doc/zarvo/changelog.gz",
     "/usr/share/doc/zarvo/copyright",
     "/usr/share/icons/hicolor/scalable/apps/zarvo.svg",
+    "/usr/share/lintian/overrides/zarvo",
     "/usr/share/man/man6/zarvo.6.gz",
     "/usr/share/metainfo/%s.metainfo.xml" % COMPONENT,
     "/usr/share/xscreensaver/config/zarvo.xml",
