@@ -1,4 +1,4 @@
-"""What `cmake --install` lays down: the program, the entries through which the
+"""What `cmake --install` lays down: the program and its sound module, the entries through which the
 screen savers find it, the link that lets MATE and Xfce run it, and the menu
 entry, icon, AppStream metadata, manual page, licence and changelog that the
 package carries too.
@@ -7,6 +7,7 @@ Usage: install_test.py CMAKE BUILD_DIR"""
 
 import configparser
 import email.utils
+import glob
 import gzip
 import os
 import re
@@ -52,6 +53,28 @@ class Installed(unittest.TestCase):
         program = self.path("bin", "zarvo")
         self.assertTrue(os.path.isfile(program) and not os.path.islink(program))
         self.assertTrue(os.access(program, os.X_OK))
+
+    def test_the_sound_module_lands_in_the_programs_private_folder(self):
+        """One zarvo-sound.so, in a folder of the program's own under the libraries, with
+        nothing shown but its entry point, linked to the sound's libraries; none beside the
+        program, which finds it from its own folder however the tree is moved."""
+        found = glob.glob(self.path("lib*", "**", "zarvo", "zarvo-sound.so"), recursive=True)
+        self.assertEqual(len(found), 1, found)
+        module = found[0]
+        self.assertFalse(os.path.exists(self.path("bin", "zarvo-sound.so")))
+        shown = subprocess.run(["nm", "-D", "--defined-only", module], capture_output=True,
+                               text=True, check=True).stdout
+        names = {line.split()[-1] for line in shown.splitlines()
+                 if line.split()[-2] in ("T", "W", "D", "B")}
+        self.assertEqual(names - {"_edata", "_end", "__bss_start"}, {"zarvo_new_sound"})
+        dynamic = subprocess.run(["readelf", "-d", module], capture_output=True, text=True,
+                                 check=True).stdout
+        for library in ("libasound.so.2", "libSDL2-2.0.so.0"):
+            self.assertIn("[%s]" % library, dynamic)
+        self.assertNotIn("(SONAME)", dynamic)  # a private module, not a library to link to
+        program = subprocess.run(["readelf", "-d", self.path("bin", "zarvo")], capture_output=True,
+                                 text=True, check=True).stdout
+        self.assertNotIn("[libasound.so.2]", program)
 
     def test_the_desktop_entry_is_valid_and_runs_the_program_as_a_module(self):
         self.assertValidEntry(self.path("share", "applications", "screensavers", "zarvo.desktop"))

@@ -41,15 +41,21 @@ TITLE_GOLD = (255, 200, 0)
 # The AppStream id that software centres know the program by.
 COMPONENT = "example.c_seed_f1be929b.zarvo"
 
+# The sound module, in the program's private folder under the architecture's libraries.
+MODULE = "/usr/lib/%s/zarvo/zarvo-sound.so" % subprocess.run(
+    ["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
+    check=True).stdout.strip()
 # Everything the package lays down, as dpkg lists it.
 EXPECTED = {
     "/usr/bin/zarvo",
+    MODULE,
     "/usr/libexec/xscreensaver/zarvo",
     "/usr/share/applications/screensavers/zarvo.desktop",
     "/usr/share/applications/zarvo.desktop",
     "/usr/share/doc/zarvo/changelog.gz",
     "/usr/share/doc/zarvo/copyright",
     "/usr/share/icons/hicolor/scalable/apps/zarvo.svg",
+    "/usr/share/lintian/overrides/zarvo",
     "/usr/share/man/man6/zarvo.6.gz",
     "/usr/share/metainfo/%s.metainfo.xml" % COMPONENT,
     "/usr/share/xscreensaver/config/zarvo.xml",
@@ -232,7 +238,8 @@ class Package(unittest.TestCase):
 
     def sound_places(self):
         """The installed program plays /usr/share/zarvo/zarvo.wav, the system's place, and the
-        user's ~/.config/zarvo/zarvo.wav before it; the files are taken away again."""
+        user's ~/.config/zarvo/zarvo.wav before it, through its installed sound module; the
+        files are taken away again."""
         home = tempfile.mkdtemp(prefix="zarvo-home-")
         system = "/usr/share/zarvo/zarvo.wav"
         user = os.path.join(home, ".config", "zarvo", "zarvo.wav")
@@ -247,9 +254,13 @@ class Package(unittest.TestCase):
                         "HOME": home, "XDG_CONFIG_HOME": None, "SDL_AUDIODRIVER": "disk",
                         "SDL_DISKAUDIOFILE": audio, "SDL_DISKAUDIODELAY": "10"})
                     heard = harness.wait_until(lambda: harness.bytes_written(audio) > 256 << 10, 20)
+                    with open("/proc/%d/maps" % saver.pid) as f:
+                        maps = f.read()
                     d.signal(saver, signal.SIGTERM)
                     self.assertEqual(d.wait_exit(saver, 5), -signal.SIGTERM, d.output(saver))
                     self.assertTrue(heard, "%s did not play" % path)
+                    # Played by the installed module, found from the installed program.
+                    self.assertIn(" %s\n" % MODULE, maps)
                     with open(audio, "rb") as f:
                         played = f.read()
                     self.assertIn(tone_samples(seed)[:8192], played, path)

@@ -11,30 +11,15 @@
 #include <vector>
 
 #include "host/desktop/alsa_loop.h"
+#include "host/desktop/module_sound.h"
 #include "host/desktop/sound_loop.h"
+#include "host/host.h"
+#include "tests/wav_bytes.h"
 
 namespace zarvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Bytes = std::string;
-
-Bytes Le(std::uint64_t v, int n) {
-    Bytes b;
-    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-Bytes Wav(int tag, int channels, int rate, int bits, int block, const Bytes& data,
-          const Bytes& extension = "") {
-    Bytes fmt = Le(tag, 2) + Le(channels, 2) + Le(rate, 4) + Le(std::uint64_t(rate) * block, 4) +
-                Le(block, 2) + Le(bits, 2);
-    if (!extension.empty()) fmt += Le(extension.size(), 2) + extension;
-    const Bytes body = "WAVE" + Bytes("fmt ") + Le(fmt.size(), 4) + fmt + "data" +
-                       Le(data.size(), 4) + data + (data.size() % 2 ? Bytes(1, '\0') : "");
-    return "RIFF" + Le(body.size(), 4) + body;
-}
 
 // A device that takes what it is asked, or converts all to 48 kHz float stereo.
 enum class Device { AsAsked, FloatStereo48k };
@@ -99,7 +84,7 @@ TEST(SoundDevice, ALSAUnlessSDLsAudioIsToldToUseADriverOfItsOwn) {
     const struct {
         const char* driver;
         bool alsa;
-    } cases[] = {{nullptr, true}, {"", true},       {"alsa", true},   {"ALSA", true},
+    } cases[] = {{nullptr, true}, {"", true},       {"alsa", true},       {"ALSA", true},
                  {"disk", false}, {"dummy", false}, {"pulseaudio", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(SoundOnAlsa(c.driver), c.alsa) << (c.driver ? c.driver : "(unset)");
@@ -108,8 +93,7 @@ TEST(SoundDevice, ALSAUnlessSDLsAudioIsToldToUseADriverOfItsOwn) {
 
 // ALSA's null device, through a home of the test's own: it takes whatever it is asked.
 TEST(SoundDevice, ALSAIsAskedForPeriodsOfAQuarterSecondAndAStopEndsThePlaying) {
-    const fs::path home =
-        fs::temp_directory_path() / ("zarvo-alsa-" + std::to_string(::getpid()));
+    const fs::path home = fs::temp_directory_path() / ("zarvo-alsa-" + std::to_string(::getpid()));
     fs::create_directories(home);
     std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
     ::setenv("HOME", home.c_str(), 1);
@@ -209,6 +193,24 @@ TEST(SoundLoading, EveryEncodingOfTheFuzzCorpusPlays) {
 
 TEST(SoundLoading, EveryInputThatOnceFoundAFaultLoadsWithTheRightVerdict) {
     LoadsAsNamed(fs::path(ZARVO_SOURCE_DIR) / "fuzz/regressions", false);
+}
+
+// The module as built, through the program's own loading, on ALSA's null device.
+TEST(SoundModule, TheBuiltModuleLoadsAndLoopsAFileOnALSA) {
+    const fs::path home =
+        fs::temp_directory_path() / ("zarvo-module-alsa-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("SDL_AUDIODRIVER");
+    std::ofstream(home / "zarvo.wav", std::ios::binary) << Wav(1, 2, 44100, 16, 4, Ramp(4 * 4410));
+    std::vector<std::string> said;
+    ModuleSound sound({ZARVO_SOUND_MODULE}, nullptr,
+                      [&](const std::string& line) { said.push_back(line); });
+    EXPECT_EQ(sound.Play((home / "zarvo.wav").c_str(), SND_ASYNC + SND_LOOP + SND_FILENAME), 1);
+    EXPECT_EQ(sound.Play("", SND_NODEFAULT + SND_FILENAME), 1);
+    EXPECT_EQ(said, std::vector<std::string>{});
+    fs::remove_all(home);
 }
 
 }  // namespace

@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/wav_bytes.h"
+
 namespace zarvo::testing {
 namespace {
-
-using Bytes = std::string;
-
-Bytes Le(std::uint64_t v, int n) {
-    Bytes b;
-    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
 
 Bytes Chunk(const char* tag, const Bytes& body, std::uint64_t stated = ~0ull) {
     const std::uint64_t length = stated == ~0ull ? body.size() : stated;

@@ -117,15 +117,27 @@ def stays_running(process, after, seconds=ABSENCE):
 _TURNED_AWAY = re.compile(r"open display|open X server|connection to .* broken|XIO", re.I)
 
 
-def copy_program(source, target):
-    """A copy of the program at target, written by cp in a process of its own:
+# The program's sound module, which it looks for beside itself first.
+SOUND_MODULE = "zarvo-sound.so"
+
+
+def copy_program(source, target, module=True):
+    """A copy of the program at target, with its sound module beside it where the
+    source has one (unless module is False), written by cp in a process of its own:
     never open for writing in this one, where a child that another thread
     forks meanwhile (the lanes of side_by_side start programs) would hold it
     open for a moment, and starting the copy then fails with ETXTBSY."""
-    done = subprocess.run(["cp", "--preserve=mode", source, target], stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=60)
-    if done.returncode != 0:
-        raise RuntimeError("cannot copy %s: %s" % (source, done.stderr.decode(errors="replace")))
+    copies = [(source, target)]
+    beside = os.path.join(os.path.dirname(os.path.realpath(source)), SOUND_MODULE)
+    if module and os.path.exists(beside):
+        copies.append((beside, os.path.join(os.path.dirname(target), SOUND_MODULE)))
+    for origin, copy in copies:
+        # A file in place is unlinked first, never rewritten under a program that maps it.
+        done = subprocess.run(["cp", "--preserve=mode", "--remove-destination", origin, copy],
+                              stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        if done.returncode != 0:
+            raise RuntimeError("cannot copy %s: %s" % (origin, done.stderr.decode(errors="replace")))
 
 
 def write_executable(path, text):

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "host/desktop/sound_loop.h"
-#include "host/signals.h"
 #include "host/unique_fd.h"
 
 namespace zarvo {
@@ -46,6 +45,7 @@ bool SoundOnAlsa(const char* sdlAudioDriver) {
 }
 
 struct AlsaLoop::Impl {
+    SoundHushedCheck hushed = nullptr;
     snd_pcm_t* pcm = nullptr;
     std::size_t frameBytes = 0;
     snd_pcm_uframes_t period = 0, buffer = 0;
@@ -66,9 +66,9 @@ struct AlsaLoop::Impl {
                 continue;
             }
             if (room == 0) return true;
-            const std::size_t frames = std::min({static_cast<std::size_t>(room),
-                                                 static_cast<std::size_t>(most),
-                                                 (size - position) / frameBytes});
+            const std::size_t frames =
+                std::min({static_cast<std::size_t>(room), static_cast<std::size_t>(most),
+                          (size - position) / frameBytes});
             const snd_pcm_sframes_t wrote = snd_pcm_writei(pcm, data + position, frames);
             if (wrote == -EAGAIN) return true;
             if (wrote < 0) {
@@ -92,7 +92,7 @@ struct AlsaLoop::Impl {
         const int periodMs = static_cast<int>(1000 * period / rate);
         for (;;) {
             // A signal that ends the process hushes it: nothing more is written.
-            if (SoundHushed() || !Write(buffer)) return;
+            if ((hushed != nullptr && hushed()) || !Write(buffer)) return;
             // A device that has room again as soon as it was filled (ALSA's
             // null device) plays nothing in time: it is given a period's worth
             // a period, rather than all the loop as fast as it goes.
@@ -125,8 +125,8 @@ struct AlsaLoop::Impl {
         unsigned rate = static_cast<unsigned>(want.freq);
         if (snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0) return false;
         // The period no shorter than asked, the buffer two of them.
-        snd_pcm_uframes_t period =
-            static_cast<snd_pcm_uframes_t>(kAlsaPeriodSeconds * rate + 0.5), buffer = 2 * period;
+        snd_pcm_uframes_t period = static_cast<snd_pcm_uframes_t>(kAlsaPeriodSeconds * rate + 0.5),
+                          buffer = 2 * period;
         if (snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) < 0) return false;
         if (snd_pcm_hw_params_set_period_size_min(pcm, hw, &period, nullptr) < 0) {
             period = buffer / 2;
@@ -174,7 +174,9 @@ struct AlsaLoop::Impl {
     }
 };
 
-AlsaLoop::AlsaLoop() : impl_(std::make_unique<Impl>()) {}
+AlsaLoop::AlsaLoop(SoundHushedCheck hushed) : impl_(std::make_unique<Impl>()) {
+    impl_->hushed = hushed;
+}
 
 AlsaLoop::~AlsaLoop() { impl_->Close(); }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/desktop/looping_sound.h"
+
 struct SDL_AudioSpec;
 
 namespace zarvo {
@@ -23,7 +25,8 @@ bool SoundOnAlsa(const char* sdlAudioDriver);
 
 class AlsaLoop {
 public:
-    AlsaLoop();
+    // hushed, unless null, is asked before each period is written.
+    explicit AlsaLoop(SoundHushedCheck hushed = nullptr);
     ~AlsaLoop();
     AlsaLoop(const AlsaLoop&) = delete;
     AlsaLoop& operator=(const AlsaLoop&) = delete;

@@ -1,11 +1,12 @@
 #include "host/desktop/desktop_host.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "host/desktop/locks.h"
+#include "host/desktop/module_sound.h"
 #include "host/desktop/single_copy_lock.h"
-#include "host/desktop/sound.h"
 #include "host/desktop/text.h"
 #include "host/files.h"
 #include "host/signals.h"
@@ -56,7 +57,12 @@ std::int32_t DesktopHost::sndPlaySoundA(const char* path, unsigned flags) {
         if (!soundLock_) soundLock_ = std::make_unique<DisplaySoundLock>();
         if (!soundLock_->Mine(LockDisplay())) return 0;
     }
-    if (!sound_) sound_ = std::make_unique<SdlSound>();
+    if (!sound_) {
+        sound_ = std::make_unique<ModuleSound>(
+            SoundModulePlaces(RunningExecutableFolder(), ZARVO_SOUND_MODULE_FROM_PROGRAM),
+            &SoundHushed,
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    }
     return sound_->Play(path, flags);
 }
 

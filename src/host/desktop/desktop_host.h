@@ -19,7 +19,7 @@
 namespace zarvo {
 
 class DisplaySoundLock;
-class SdlSound;
+class ModuleSound;
 class CaptionText;
 class SingleCopyLock;
 
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<EventWait> events_;
     UniformSource uniform_;
     std::unique_ptr<CaptionText> text_;
-    std::unique_ptr<SdlSound> sound_;
+    std::unique_ptr<ModuleSound> sound_;
     std::unique_ptr<DisplaySoundLock> soundLock_;
     std::unique_ptr<SingleCopyLock> lock_;
     std::unique_ptr<SingleCopyLock> sessionLock_;  // the session's other display's

@@ -9,12 +9,13 @@
 
 #include "host/desktop/alsa_loop.h"
 #include "host/desktop/sound_loop.h"
-#include "host/host.h"
-#include "host/signals.h"
 
 namespace zarvo {
 
 struct SdlSound::Impl {
+    explicit Impl(SoundHushedCheck hushed) : hushed(hushed), alsa(hushed) {}
+
+    SoundHushedCheck hushed;
     // ALSA straight, unless SDL's audio was told to use a driver of its own.
     bool onAlsa = false;
     AlsaLoop alsa;
@@ -28,7 +29,7 @@ struct SdlSound::Impl {
     // same fill when the end comes, so the seam has neither gap nor silence.
     static void SDLCALL Fill(void* self, Uint8* out, int length) {
         auto& s = *static_cast<Impl*>(self);
-        if (SoundHushed()) {
+        if (s.hushed != nullptr && s.hushed()) {
             std::memset(out, s.silence, static_cast<std::size_t>(length));
             return;
         }
@@ -70,11 +71,12 @@ struct SdlSound::Impl {
         return device != 0;
     }
 
-    bool Start(const char* path) {
+    bool Start(int fd) {
+        SDL_RWops* file = SoundFileAt(fd);
         const OpenSoundDevice open = [this](const SDL_AudioSpec& want, SDL_AudioSpec& have) {
             return Open(want, have);
         };
-        if (!LoadSoundLoop(OpenSoundFile(path), open, loop)) return false;
+        if (!LoadSoundLoop(file, open, loop)) return false;
         position = 0;
         if (onAlsa) return alsa.Play(loop.data, loop.size);
         SDL_PauseAudioDevice(device, 0);
@@ -82,24 +84,23 @@ struct SdlSound::Impl {
     }
 };
 
-SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {}
+SdlSound::SdlSound(SoundHushedCheck hushed) : impl_(std::make_unique<Impl>(hushed)) {}
 
 SdlSound::~SdlSound() { impl_->Stop(); }
 
-std::int32_t SdlSound::Play(const char* path, unsigned flags) {
-    // Any request first ends what plays: a stop, and a new start alike.
+bool SdlSound::Loop(int fd) {
+    // A new start first ends what plays.
     impl_->Stop();
-    if (path == nullptr || path[0] == '\0') return 1;
-    const unsigned loopFile = SND_ASYNC | SND_LOOP | SND_FILENAME;
-    if ((flags & loopFile) != loopFile) return 0;
     bool started = false;
     try {
-        started = impl_->Start(path);
+        started = impl_->Start(fd);
     } catch (const std::bad_alloc&) {
         started = false;
     }
     if (!started) impl_->Stop();
-    return started ? 1 : 0;
+    return started;
 }
+
+void SdlSound::Stop() { impl_->Stop(); }
 
 }  // namespace zarvo

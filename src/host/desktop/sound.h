@@ -1,22 +1,22 @@
-// The looping background sound on the real host, on SDL's audio.
+// The looping background sound on the real host: on ALSA, or on SDL's audio
+// where it is told to use a driver of its own. What the sound module makes.
 #pragma once
 
-#include <cstdint>
 #include <memory>
+
+#include "host/desktop/looping_sound.h"
 
 namespace zarvo {
 
-class SdlSound {
+class SdlSound final : public LoopingSound {
 public:
-    SdlSound();
-    ~SdlSound();
+    explicit SdlSound(SoundHushedCheck hushed = nullptr);
+    ~SdlSound() override;
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
 
-    // With SND_ASYNC + SND_LOOP + SND_FILENAME: starts the file looping and
-    // returns at once, 1 on success and 0 when it cannot be played. With ""
-    // and SND_NODEFAULT + SND_FILENAME: stops it.
-    std::int32_t Play(const char* path, unsigned flags);
+    bool Loop(int fd) override;
+    void Stop() override;
 
 private:
     struct Impl;

@@ -1,8 +1,7 @@
 #include "host/desktop/sound_loop.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,22 +29,18 @@ constexpr int kBuffersPerSecond = 50;
 // The format the decoder gives for what the header names; false for none.
 bool DecodedSpec(const WaveHeader& header, SDL_AudioSpec& spec) {
     SDL_zero(spec);
+    if (!header.Decodable()) return false;
     spec.freq = static_cast<int>(header.Rate);
     spec.channels = static_cast<Uint8>(header.Channels);
     switch (header.Encoding) {
         case WaveEncoding::Pcm:
-            if (header.Bits == 8)
-                spec.format = AUDIO_U8;
-            else if (header.Bits == 16)
-                spec.format = AUDIO_S16LSB;
-            else if (header.Bits == 24 || header.Bits == 32)
-                spec.format = AUDIO_S32LSB;
-            else
-                return false;
+            spec.format = header.Bits == 8    ? AUDIO_U8
+                          : header.Bits == 16 ? AUDIO_S16LSB
+                                              : AUDIO_S32LSB;
             return true;
         case WaveEncoding::Float:
             spec.format = AUDIO_F32LSB;
-            return header.Bits == 32;
+            return true;
         case WaveEncoding::ALaw:
         case WaveEncoding::MuLaw:
         case WaveEncoding::MsAdpcm:
@@ -86,10 +81,11 @@ bool Decode(SDL_RWops* file, SDL_AudioSpec& spec, SoundLoop& loop) {
 // for it; false when the file is refused or no device opens.
 bool Plan(SDL_RWops* file, const OpenSoundDevice& open, SDL_AudioSpec& have) {
     const Sint64 size = SDL_RWsize(file);
-    if (size <= 0 || size > kMaxFileBytes) return false;
+    if (size <= 0) return false;
     const auto header = HeaderOf(file, size);
     SDL_AudioSpec stated;
-    if (!header || header->MostDecodedBytes() > kMaxSoundBytes || !DecodedSpec(*header, stated))
+    if (!header || !WorthLoading(static_cast<std::uint64_t>(size), *header) ||
+        !DecodedSpec(*header, stated))
         return false;
     SDL_zero(have);
     if (!open(WantedDeviceSpec(stated.freq, stated.format, stated.channels), have)) return false;
@@ -132,14 +128,12 @@ SDL_AudioSpec WantedDeviceSpec(int rate, std::uint16_t format, std::uint8_t chan
     return want;
 }
 
-// O_NONBLOCK changes nothing for the reads of a regular file.
-SDL_RWops* OpenSoundFile(const char* path) {
-    UniqueFd fd(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    FILE* file = fdopen(fd.Get(), "rb");
+SDL_RWops* SoundFileAt(int fd) {
+    UniqueFd owned(fd);
+    if (!owned || lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+    FILE* file = fdopen(fd, "rb");
     if (file == nullptr) return nullptr;
-    fd.Release();  // the file's from here on
+    owned.Release();  // the file's from here on
     SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
     if (rw == nullptr) std::fclose(file);
     return rw;

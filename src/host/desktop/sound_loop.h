@@ -10,19 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "host/desktop/wave_header.h"
+
 struct SDL_AudioSpec;
 struct SDL_RWops;
 
 namespace zarvo {
-
-// A sound file bigger than this is refused unread: a background loop needs no
-// more, and a stray huge file must not take the machine's memory.
-inline constexpr std::int64_t kMaxFileBytes = std::int64_t{256} << 20;
-
-// The sound is held whole in memory in the device's format; decoding (ADPCM
-// grows fourfold) or conversion beyond this is refused, as the header tells it
-// before either is done.
-inline constexpr std::size_t kMaxSoundBytes = std::size_t{512} << 20;
 
 // The loop as the device plays it: the decoded file itself when the device
 // takes its format, else a converted copy.
@@ -44,11 +37,10 @@ using OpenSoundDevice = std::function<bool(const SDL_AudioSpec& want, SDL_AudioS
 // than something to play as far as it goes (set for SDL's whole WAV reader).
 void ReadWavesStrictly();
 
-// The file at path for LoadSoundLoop, only if it is a regular file: a pipe or
-// a device of that name could wait for ever or read without end. Null
-// otherwise. What was opened, without waiting, is what is looked at and
-// read, whatever takes its name meanwhile.
-SDL_RWops* OpenSoundFile(const char* path);
+// The sound file open at fd (one OpenSoundWorthPlaying took, sound_file.h) for
+// LoadSoundLoop, read from its start; null when it cannot be. The descriptor
+// is the result's from then on, closed with it, or here on failure.
+SDL_RWops* SoundFileAt(int fd);
 
 // The whole loading of a sound file: its size, what its header says decoding
 // and conversion will cost (refused over the bound before any of it is done),

@@ -74,6 +74,21 @@ std::uint32_t WaveHeader::DecodedSampleBytes() const {
     return 4;
 }
 
+bool WaveHeader::Decodable() const {
+    switch (Encoding) {
+        case WaveEncoding::Pcm:
+            return Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32;
+        case WaveEncoding::Float:
+            return Bits == 32;
+        case WaveEncoding::ALaw:
+        case WaveEncoding::MuLaw:
+        case WaveEncoding::MsAdpcm:
+        case WaveEncoding::ImaAdpcm:
+            return true;
+    }
+    return false;
+}
+
 std::uint64_t WaveHeader::MostFrames() const {
     if (BlockAlign == 0) return kMost;
     const bool adpcm = Encoding == WaveEncoding::MsAdpcm || Encoding == WaveEncoding::ImaAdpcm;
@@ -158,6 +173,11 @@ std::optional<WaveHeader> ReadWaveHeader(std::uint64_t size, const WaveRead& rea
     h.Encoding = *encoding;
     h.DataBytes = dataLength;
     return h;
+}
+
+bool WorthLoading(std::uint64_t size, const WaveHeader& header) {
+    return size > 0 && size <= static_cast<std::uint64_t>(kMaxFileBytes) && header.Decodable() &&
+           header.MostDecodedBytes() <= kMaxSoundBytes;
 }
 
 std::uint64_t ConvertedFrames(std::uint64_t frames, std::uint32_t from, std::uint32_t to) {
