@@ -8,6 +8,7 @@ show ends as the locker takes the keyboard: the outputs show the locker. With
 no lock configured, a key ends it."""
 
 import os
+import re
 import signal
 import subprocess
 import unittest
@@ -18,6 +19,8 @@ import shows
 
 ZARVO = compositors.harness.binary()
 GREEN = (0, 255, 0)  # the locker's colour
+# A process or thread made, as strace -f shows it: the call, or its resumption, and the new id.
+FORKED = re.compile(r"(?:\b(?:clone3?|v?fork)\(|<\.\.\. (?:clone3?|v?fork) resumed>).*= (\d+)$")
 BLUE = (0, 0, 255)  # the panel's
 
 
@@ -87,15 +90,19 @@ class WithSwayidle(unittest.TestCase):
         delay = 1.5
         with compositors.Sway([(800, 600), (640, 480)]) as c:
             trace = os.path.join(c.home, "trace")
-            c.start(["strace", "-f", "-ttt", "-o", trace, "-e", "trace=exit_group,connect",
+            c.start(["strace", "-f", "-ttt", "-o", trace,
+                     "-e", "trace=exit_group,connect,clone,clone3,fork,vfork",
                      "-e", "inject=connect:delay_exit=%d" % (delay * 1e6), ZARVO, "-f"],
                     {"DISPLAY": None})
 
             def events():
                 with open(trace) as f:
                     lines = [line.split() for line in f]
-                # The command is the process the others are forked from: the first.
-                command = min((w[0] for w in lines), key=int, default=None)
+                # The command is the process the others are forked from: the one no
+                # fork made (not the lowest id: ids wrap round on a busy machine).
+                forked = {m.group(1) for m in map(FORKED.search, map(" ".join, lines)) if m}
+                started = [w[0] for w in lines if w and w[0] not in forked]
+                command = started[0] if started else None
                 ended = [float(w[1]) for w in lines if w[0] == command and "exit_group" in w[2]]
                 shows_connected = [float(w[1]) + delay for w in lines
                                    if w[0] != command and w[2].startswith("connect(")
