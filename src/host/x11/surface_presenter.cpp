@@ -193,12 +193,20 @@ void SurfacePresenter::Put(const Raster& screen, const DamageList& changed) {
     // each where it is, with nothing around it read or written.
     PutPoints(display_, pointGc_, window_, changed, limit, points_,
               [this](Pixel pixel) { return ValueOf(pixel); });
-    PutBoxes(screen, changed.Boxes(), limit);
+    const bool fromSegment = PutBoxes(screen, changed.Boxes(), limit);
     if (over_ != nullptr) LayOver();
-    XFlush(display_);
+    // The server reads the shared image when it gets to the request, and the
+    // show draws on in that same memory as soon as this returns: what it drew
+    // over the boxes meanwhile (a caption over the backdrop just sent) would
+    // go out half drawn. Points carry their own pixels and need no wait.
+    if (fromSegment) {
+        XSync(display_, False);
+    } else {
+        XFlush(display_);
+    }
 }
 
-void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& boxes,
+bool SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& boxes,
                                 const Rect& limit) {
     clip_.clear();
     Rect all;
@@ -211,7 +219,7 @@ void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& b
                          static_cast<unsigned short>(r.Height())});
         all = Union(all, r);
     }
-    if (all.Empty()) return;
+    if (all.Empty()) return false;
     const bool inSegment = shared_ && screen.Row(0) == storage_ && screen.Pitch() == pitch_ &&
                            screen.Width() <= sharedImage_->width &&
                            screen.Height() <= sharedImage_->height;
@@ -227,7 +235,7 @@ void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& b
         XShmPutImage(display_, window_, gc_, sharedImage_, all.Left, all.Top, all.Left, all.Top,
                      static_cast<unsigned>(all.Width()), static_cast<unsigned>(all.Height()),
                      False);
-        return;
+        return true;
     }
     // Straight from the raster's own memory, wherever that is.
     if (direct_) UseRaster(screen);
@@ -236,6 +244,7 @@ void SurfacePresenter::PutBoxes(const Raster& screen, const std::vector<Rect>& b
         XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, r.width, r.height);
     }
     if (direct_) image_->data = nullptr;
+    return false;
 }
 
 }  // namespace zarvo

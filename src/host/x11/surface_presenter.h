@@ -1,8 +1,9 @@
 // Presents on a 24- or 32-bit display with X images of the program's own,
 // sent with XShmPutImage where the server shares memory with the program and
 // XPutImage where it does not (a display across the network), pixels set one
-// by one as points, and no round trip: the server has them once the
-// connection is flushed. Where the
+// by one as points, with no round trip for them: the server has them once the
+// connection is flushed. Boxes from the shared image wait for the server to
+// have read them, as the show draws on in that memory. Where the
 // window's pixels are laid out as the raster's (0x00RRGGBB in 32 bits, in
 // the program's byte order) the screen raster draws straight into the shared
 // image, which is then the only copy of the screen; any other visual has
@@ -42,7 +43,9 @@ private:
     // Points image_ at a raster's own pixels, for XPutImage straight from them.
     void UseRaster(const Raster& raster);
     void LayOver();
-    void PutBoxes(const Raster& screen, const std::vector<Rect>& boxes, const Rect& limit);
+    // Sends the boxes; true when they went from the shared image, which the
+    // server then has yet to read.
+    bool PutBoxes(const Raster& screen, const std::vector<Rect>& boxes, const Rect& limit);
 
     Display* display_;
     Window window_;
