@@ -513,5 +513,56 @@ TEST_F(CaptionTextDrawing, ALinesInkIsTheSameWhateverFollowsIt) {
     }
 }
 
+TEST_F(CaptionTextDrawing, ALineIsLaidOnceWhereverItsGlyphsMeet) {
+    // Neighbours that meet (a slant, a bold's smear, a tight pair) must join
+    // their coverage and lay the colour once, as a line rendered whole does:
+    // laid one over the other, a pixel both touch comes out with two
+    // roundings and darker than any one coverage gives. Each pixel must be
+    // the colour over the backdrop at the coverage white on black shows.
+    struct Case {
+        const char* face;
+        const char* text;
+        float points;
+        bool bold, italic;
+    };
+    const std::vector<Case> cases{
+        {kPreferred, "KELVARONDINE", 28, true, true},
+        {kPreferred, "*  ZARVOTRELLA 2  *", 48, true, true},
+        {"DejaVu Serif", "AVAWAVTYfiffjgy", 72, true, true},
+        {"DejaVu Sans", "VA//\\ Tj", 36, true, false},
+    };
+    const Colour colour = RGB(255, 200, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + ": " + c.text);
+        TextStyle style = Style(c.points, c.bold, c.italic, RGB(255, 255, 255));
+        style.Face = c.face;
+        Raster coverage(800, 200), drawn(800, 200);
+        coverage.Fill(coverage.Bounds(), 0);
+        for (int y = 0; y < drawn.Height(); ++y) {
+            for (int x = 0; x < drawn.Width(); ++x) {
+                drawn.Row(y)[x] = static_cast<Pixel>(((x * 7) & 0xFF) << 8 | ((y * 3) & 0xFF) | 0x300000);
+            }
+        }
+        const Raster under = drawn;
+        ASSERT_FALSE(text_.Draw(coverage, 10, 10, c.text, style).Empty());
+        style.Fore = colour;
+        text_.Draw(drawn, 10, 10, c.text, style);
+        long long differing = 0;
+        for (int y = 0; y < drawn.Height(); ++y) {
+            for (int x = 0; x < drawn.Width(); ++x) {
+                const int a = RedOf(coverage.At(x, y));
+                const Pixel below = under.At(x, y);
+                const auto mix = [a](int over, int b) { return (over * a + b * (255 - a) + 127) / 255; };
+                const Pixel expected =
+                    a == 0 ? below
+                           : static_cast<Pixel>(mix(255, RedOf(below)) << 16 |
+                                                mix(200, GreenOf(below)) << 8 | mix(0, BlueOf(below)));
+                if (drawn.At(x, y) != expected) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -211,14 +211,62 @@ bool CoverageRow(const FT_Bitmap& bitmap, int row, std::uint8_t* out) {
     }
 }
 
+// Where a glyph's box meets the next one's: the coverage laid there so far and
+// the pixels that lay under it. A line rendered whole joins its glyphs'
+// coverage (ORed) before blending once; drawn glyph by glyph, the next glyph
+// joins this coverage over the same pixels, and neighbours that touch (a
+// slant, a bold's smear, a mark over its letter) come out as they would.
+struct Seam {
+    Rect Area;
+    std::vector<std::uint8_t> Coverage;
+    std::vector<Pixel> Under;
+
+    bool Holds(long long x, long long y) const {
+        return x >= Area.Left && x < Area.Right && y >= Area.Top && y < Area.Bottom;
+    }
+    std::size_t At(long long x, long long y) const {
+        return static_cast<std::size_t>((y - Area.Top) * Area.Width() + (x - Area.Left));
+    }
+    // Nothing laid yet over area, which holds what target holds now.
+    void Open(const Raster& target, const Rect& area) {
+        Area = area;
+        const std::size_t size = area.Empty() ? 0 : static_cast<std::size_t>(area.Width()) *
+                                                        static_cast<std::size_t>(area.Height());
+        Coverage.assign(size, 0);
+        Under.resize(size);
+        for (int y = area.Top; y < area.Bottom; ++y) {
+            for (int x = area.Left; x < area.Right; ++x) Under[At(x, y)] = target.At(x, y);
+        }
+    }
+};
+
+// The box from (left, top) to (right, bottom), cut to clip's edges first so
+// that no far-off corner overflows an int.
+Rect Within(const Rect& clip, long long left, long long top, long long right, long long bottom) {
+    const auto cut = [](long long v, int low, int high) {
+        return static_cast<int>(std::clamp<long long>(v, low, high));
+    };
+    return {cut(left, clip.Left, clip.Right), cut(top, clip.Top, clip.Bottom),
+            cut(right, clip.Left, clip.Right), cut(bottom, clip.Top, clip.Bottom)};
+}
+
+// colour laid over under at coverage a of 255, as Raster::Blend lays it.
+Pixel Mix(Pixel colour, Pixel under, int a) {
+    const auto mix = [a](int over, int below) { return (over * a + below * (255 - a) + 127) / 255; };
+    return static_cast<Pixel>(mix(RedOf(colour), RedOf(under)) << 16 |
+                              mix(GreenOf(colour), GreenOf(under)) << 8 |
+                              mix(BlueOf(colour), BlueOf(under)));
+}
+
 // Lays the glyph rendered in bitmap onto target in colour with its top-left
-// at (x, y), only within clip. Where the bitmap is not 8-bit coverage
-// already, or a synthetic bold smears each row right by the overhang (as many
-// times, adding and clamping), it goes row by row through row, so no copy of
-// the whole glyph is made.
+// at (x, y), only within clip, joining its coverage with what the glyph
+// before left in before, and leaving in after what the next will meet. A
+// synthetic bold smears each row right by the overhang (as many times, adding
+// and clamping); rows go one at a time through row, so no copy of the whole
+// glyph is made.
 void LayRendered(Raster& target, const Rect& clip, long long x, long long y,
                  const FT_Bitmap& bitmap, int overhang, std::vector<std::uint8_t>& row,
-                 Pixel colour) {
+                 Pixel colour, const Seam& before, Seam& after) {
     const int width = static_cast<int>(bitmap.width) + overhang;
     const int rows = bitmap.width == 0 ? 0 : static_cast<int>(bitmap.rows);
     const long long left = std::max<long long>(x, clip.Left);
@@ -226,25 +274,41 @@ void LayRendered(Raster& target, const Rect& clip, long long x, long long y,
     const long long right = std::min<long long>(x + width, clip.Right);
     const long long bottom = std::min<long long>(y + rows, clip.Bottom);
     if (left >= right || top >= bottom) return;
-    if (overhang == 0 && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256 &&
-        bitmap.pitch > 0) {
-        target.Blend(static_cast<int>(left), static_cast<int>(top),
-                     bitmap.buffer + (top - y) * bitmap.pitch + (left - x),
-                     static_cast<int>(right - left), static_cast<int>(bottom - top), bitmap.pitch,
-                     colour);
-        return;
-    }
-    row.assign(static_cast<std::size_t>(width), 0);
+    const bool straight = overhang == 0 && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
+                          bitmap.num_grays == 256 && bitmap.pitch > 0;
+    if (!straight) row.assign(static_cast<std::size_t>(width), 0);
     for (long long py = top; py < bottom; ++py) {
-        std::fill(row.begin(), row.end(), 0);
-        if (!CoverageRow(bitmap, static_cast<int>(py - y), row.data())) return;
-        for (int pass = 0; pass < overhang; ++pass) {
-            for (int col = width - 1; col > 0; --col) {
-                row[col] = static_cast<std::uint8_t>(std::min(255, row[col] + row[col - 1]));
+        const std::uint8_t* coverage = nullptr;
+        if (straight) {
+            coverage = bitmap.buffer + (py - y) * bitmap.pitch;
+        } else {
+            std::fill(row.begin(), row.end(), 0);
+            if (!CoverageRow(bitmap, static_cast<int>(py - y), row.data())) return;
+            for (int pass = 0; pass < overhang; ++pass) {
+                for (int col = width - 1; col > 0; --col) {
+                    row[col] = static_cast<std::uint8_t>(std::min(255, row[col] + row[col - 1]));
+                }
             }
+            coverage = row.data();
         }
-        target.Blend(static_cast<int>(left), static_cast<int>(py), row.data() + (left - x),
-                     static_cast<int>(right - left), 1, width, colour);
+        Pixel* out = target.Row(static_cast<int>(py));
+        const bool seamBefore = py >= before.Area.Top && py < before.Area.Bottom;
+        const bool seamAfter = py >= after.Area.Top && py < after.Area.Bottom;
+        for (long long px = left; px < right; ++px) {
+            int a = coverage[px - x];
+            Pixel under = out[px];
+            if (seamBefore && before.Holds(px, py)) {
+                const std::size_t i = before.At(px, py);
+                a |= before.Coverage[i];
+                under = before.Under[i];
+            }
+            if (seamAfter && after.Holds(px, py)) {
+                const std::size_t i = after.At(px, py);
+                after.Coverage[i] = static_cast<std::uint8_t>(a);
+                after.Under[i] = under;
+            }
+            if (a != 0) out[px] = Mix(colour, under, a);
+        }
     }
 }
 
@@ -383,11 +447,14 @@ Rect CaptionText::Draw(Raster& target, float x, float y, std::string_view text,
     // The line's box: every glyph's, the pen's end and the face's height; a
     // glyph reaching left of or above the pen's start moves the whole line.
     long long minX = 0, maxX = 0, minY = 0, maxY = face.Height, endX = 0;
+    std::vector<GlyphBox> boxes;  // each glyph's, from the line's top-left
+    boxes.reserve(count);
     const bool measured = walk(
         [&](unsigned index, long long penX, long long penY) {
             if (!LoadGlyph(face.Ft, index)) return false;
             const GlyphBox box = LoadedBox(face, synthesis);
             const long long gx = Floor26(penX) + box.Left, gy = Floor26(penY) - box.Top;
+            boxes.push_back({gx, gy, box.Width, box.Rows});
             minX = std::min(minX, gx);
             maxX = std::max(maxX, gx + box.Width);
             minY = std::min(minY, gy);
@@ -413,14 +480,32 @@ Rect CaptionText::Draw(Raster& target, float x, float y, std::string_view text,
     const Pixel colour = PixelOf(style.Fore);
     const int overhang = synthesis.Bold ? face.Overhang : 0;
     std::vector<std::uint8_t> row;
+    Seam before, after;
+    std::size_t next = 1;  // the glyph after the one being laid
     walk(
         [&](unsigned index, long long penX, long long penY) {
+            after.Open(target, {});
             if (LoadGlyph(face.Ft, index) && RenderLoaded(face, synthesis)) {
                 const FT_GlyphSlot slot = face.Ft->glyph;
-                LayRendered(target, box, originX + Floor26(penX) + slot->bitmap_left,
-                            originY + Floor26(penY) - slot->bitmap_top, slot->bitmap, overhang,
-                            row, colour);
+                const long long x = originX + Floor26(penX) + slot->bitmap_left;
+                const long long y = originY + Floor26(penY) - slot->bitmap_top;
+                const long long w = static_cast<long long>(slot->bitmap.width) + overhang;
+                const long long h = slot->bitmap.rows;
+                if (next < boxes.size() && w > 0 && h > 0) {
+                    // The next glyph's box as measured, a little wider for
+                    // what rounding its outline may add.
+                    const GlyphBox& n = boxes[next];
+                    const Rect drawn = Intersect(Within(box, x, y, x + w, y + h), box);
+                    const Rect met = Intersect(
+                        Within(box, originX + n.Left - 2, originY + n.Top - 2,
+                               originX + n.Left + n.Width + 2, originY + n.Top + n.Rows + 2),
+                        drawn);
+                    after.Open(target, met);
+                }
+                LayRendered(target, box, x, y, slot->bitmap, overhang, row, colour, before, after);
             }
+            std::swap(before, after);
+            ++next;
             return true;
         },
         endX);
