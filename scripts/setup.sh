@@ -6,8 +6,7 @@
 # what makes and checks the Debian package (lintian, AppStream's appstreamcli),
 # and the screen savers it is tried with, with D-Bus's session tools, and strace
 # (which holds the program at a chosen call); for scripts/measure-show,
-# XScreenSaver's xspirograph and the X protocol for Python; for
-# scripts/measure-memory, heaptrack; the Wayland
+# XScreenSaver's xspirograph, the X protocol for Python and heaptrack; the Wayland
 # compositors the show is tried on (sway, weston, XWayland, wayfire, kwin,
 # mutter, cage), the idle tool and locker the screen saver is tried with
 # (swayidle, swaylock), and their screenshot and key tools (grim, wtype; for mutter,
