@@ -495,7 +495,7 @@ Rect CaptionText::Draw(Raster& target, float x, float y, std::string_view text,
                     // The next glyph's box as measured, a little wider for
                     // what rounding its outline may add.
                     const GlyphBox& n = boxes[next];
-                    const Rect drawn = Intersect(Within(box, x, y, x + w, y + h), box);
+                    const Rect drawn = Within(box, x, y, x + w, y + h);
                     const Rect met = Intersect(
                         Within(box, originX + n.Left - 2, originY + n.Top - 2,
                                originX + n.Left + n.Width + 2, originY + n.Top + n.Rows + 2),
